@@ -1,0 +1,32 @@
+#include "ImagingStartup.h"
+
+#include "ImagingFormatTable.h"
+#include "ImagingOptions.h"
+#include "ImagingUtility.h"
+
+namespace {
+bool Started = false;
+}
+
+void InitImaging() {
+  if (Started) return;
+  BuildCrc32Table();
+  InitResampling();
+  RegisterCanvasClasses();
+  RegisterPngFileFormat();
+  InitIOTables();
+  RegisterGifFileFormat();
+  InitFileFormatFramework();
+  BuildFormatRegistry();
+  RegisterGlobalOptions();
+  Started = true;
+}
+
+void FreeImaging() {
+  if (!Started) return;
+  FreeOptions();
+  FreeFileFormatFramework();
+  FreeCanvasClasses();
+  FreeResampling();
+  Started = false;
+}

@@ -1,0 +1,218 @@
+#include "ImagingUtility.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "ImagingErrors.h"
+
+namespace {
+
+void ClipFillRange(int32_t& Pos, int32_t& Size, int32_t Min, int32_t Max) {
+  if (Pos < Min) {
+    Size = Size + Pos - Min;
+    Pos = Min;
+  }
+  if (Pos + Size > Max) Size = Max - Pos > 0 ? Max - Pos : 0;
+}
+
+void ClipCopyRange(int32_t& SrcPos, int32_t& DstPos, int32_t& Size, int32_t SrcMax, int32_t DstMin,
+                   int32_t DstMax) {
+  const int32_t Neg = DstPos < 0 ? DstPos : 0;
+  if (DstPos < DstMin) {
+    const int32_t D = DstMin - DstPos;
+    Size -= D;
+    SrcPos += D;
+    DstPos = DstMin;
+  }
+  if (SrcPos < 0) {
+    Size = Size + SrcPos - Neg;
+    DstPos = DstPos - SrcPos + Neg;
+    SrcPos = 0;
+  }
+  if (SrcPos + Size > SrcMax) Size = SrcMax - SrcPos;
+  if (DstPos + Size > DstMax) Size = DstMax - DstPos;
+}
+
+int32_t RoundHalfEven(float Value) { return int32_t(std::nearbyint(Value)); }
+
+void ClipStretchRange(int32_t& SrcPos, int32_t& DstPos, int32_t& SrcSize, int32_t& DstSize,
+                      int32_t SrcMax, int32_t DstMin, int32_t DstMax) {
+  if (SrcSize == 0 || DstSize == 0) return; // no scale to keep
+  const float Scale = float(DstSize) / float(SrcSize);
+  if (DstPos < DstMin) {
+    const int32_t D = DstMin - DstPos;
+    DstSize -= D;
+    const int32_t SrcD = RoundHalfEven(float(D) / Scale);
+    SrcPos += SrcD;
+    SrcSize -= SrcD;
+    DstPos = DstMin;
+  }
+  if (SrcPos < 0) {
+    SrcSize += SrcPos;
+    const int32_t DstD = RoundHalfEven(float(SrcPos) * Scale);
+    DstPos -= DstD;
+    DstSize += DstD;
+    SrcPos = 0;
+  }
+  if (SrcPos + SrcSize > SrcMax) {
+    const int32_t Old = SrcSize;
+    SrcSize = SrcMax - SrcPos;
+    if (Old != 0) DstSize = RoundHalfEven(float(SrcSize) / float(Old) * float(DstSize));
+  }
+  if (DstPos + DstSize > DstMax) {
+    const int32_t Old = DstSize;
+    DstSize = DstMax - DstPos;
+    if (Old != 0) SrcSize = RoundHalfEven(float(DstSize) / float(Old) * float(SrcSize));
+  }
+}
+
+uint32_t Crc32Table[256];
+
+bool MatchFrom(const std::string& Subject, size_t S, const std::string& Mask, size_t M,
+               bool CaseSensitive) {
+  while (M < Mask.size()) {
+    if (Mask[M] == '*') {
+      while (M < Mask.size() && Mask[M] == '*') ++M; // a run of stars is one star
+      if (M == Mask.size()) return true;
+      for (size_t From = S; From <= Subject.size(); ++From)
+        if (MatchFrom(Subject, From, Mask, M, CaseSensitive)) return true;
+      return false;
+    }
+    if (S >= Subject.size()) return false;
+    if (Mask[M] != '?') {
+      const unsigned char A = Subject[S], B = Mask[M];
+      if (CaseSensitive ? A != B : std::toupper(A) != std::toupper(B)) return false;
+    }
+    ++S;
+    ++M;
+  }
+  return S == Subject.size();
+}
+
+} // namespace
+
+void ClipFillRect(int32_t& X, int32_t& Y, int32_t& Width, int32_t& Height, const TRect& ClipRect) {
+  ClipFillRange(X, Width, ClipRect.Left, ClipRect.Right);
+  ClipFillRange(Y, Height, ClipRect.Top, ClipRect.Bottom);
+}
+
+void ClipCopyRect(int32_t& SrcX, int32_t& SrcY, int32_t& Width, int32_t& Height, int32_t& DstX,
+                  int32_t& DstY, int32_t SrcImageWidth, int32_t SrcImageHeight, const TRect& DstClip) {
+  ClipCopyRange(SrcX, DstX, Width, SrcImageWidth, DstClip.Left, DstClip.Right);
+  ClipCopyRange(SrcY, DstY, Height, SrcImageHeight, DstClip.Top, DstClip.Bottom);
+}
+
+void ClipStretchRect(int32_t& SrcX, int32_t& SrcY, int32_t& SrcWidth, int32_t& SrcHeight,
+                     int32_t& DstX, int32_t& DstY, int32_t& DstWidth, int32_t& DstHeight,
+                     int32_t SrcImageWidth, int32_t SrcImageHeight, const TRect& DstClip) {
+  ClipStretchRange(SrcX, DstX, SrcWidth, DstWidth, SrcImageWidth, DstClip.Left, DstClip.Right);
+  ClipStretchRange(SrcY, DstY, SrcHeight, DstHeight, SrcImageHeight, DstClip.Top, DstClip.Bottom);
+}
+
+TRect FitRectInRect(const TRect& SrcRect, const TRect& BoundsRect) {
+  // 64-bit products: the cross-multiplication of two 32-bit sizes must not overflow.
+  const int64_t Sw = SrcRect.Width(), Sh = SrcRect.Height();
+  const int64_t Bw = BoundsRect.Width(), Bh = BoundsRect.Height();
+  if (Sw <= 0 || Sh <= 0) return {BoundsRect.Left, BoundsRect.Top, BoundsRect.Left, BoundsRect.Top};
+  if (Sw * Bh < Sh * Bw) {
+    const int32_t W = int32_t(Sw * Bh / Sh);
+    const int32_t Left = BoundsRect.Left + int32_t((Bw - W) / 2);
+    return {Left, BoundsRect.Top, Left + W, BoundsRect.Bottom};
+  }
+  const int32_t H = int32_t(Sh * Bw / Sw);
+  const int32_t Top = BoundsRect.Top + int32_t((Bh - H) / 2);
+  return {BoundsRect.Left, Top, BoundsRect.Right, Top + H};
+}
+
+TSize FitSizeInSize(const TImageData& Image, int32_t FitWidth, int32_t FitHeight) {
+  const TRect R = FitRectInRect({0, 0, Image.Width, Image.Height}, {0, 0, FitWidth, FitHeight});
+  return {R.Width(), R.Height()};
+}
+
+void FillBytes(void* Dst, int64_t Count, uint8_t Value) {
+  if (Count > 0) std::memset(Dst, Value, size_t(Count));
+}
+
+void FillWords(void* Dst, int64_t ByteCount, uint16_t Value) {
+  auto* P = static_cast<uint8_t*>(Dst);
+  for (int64_t I = 0; I < ByteCount; ++I) P[I] = uint8_t(I % 2 == 0 ? Value : Value >> 8);
+}
+
+void FillDWords(void* Dst, int64_t ByteCount, uint32_t Value) {
+  auto* P = static_cast<uint8_t*>(Dst);
+  for (int64_t I = 0; I < ByteCount; ++I) P[I] = uint8_t(Value >> (8 * (I % 4)));
+}
+
+void* AllocMem(size_t Size) {
+  void* P = std::malloc(Size ? Size : 1);
+  if (!P) throw EOutOfMemory();
+  return P;
+}
+
+void* AllocMemZero(size_t Size) {
+  void* P = std::calloc(Size ? Size : 1, 1);
+  if (!P) throw EOutOfMemory();
+  return P;
+}
+
+void FreeBlock(void* P) {
+  if (P) std::free(P);
+}
+
+bool CheckedMul(size_t A, size_t B, size_t& Result) {
+  size_t Product;
+  if (__builtin_mul_overflow(A, B, &Product)) return false;
+  Result = Product;
+  return true;
+}
+
+void BuildCrc32Table() {
+  for (uint32_t I = 0; I < 256; ++I) {
+    uint32_t C = I;
+    for (int K = 0; K < 8; ++K) C = (C & 1) ? (C >> 1) ^ 0xEDB88320u : C >> 1;
+    Crc32Table[I] = C;
+  }
+}
+
+void UpdateCrc32(uint32_t& Crc, const void* Data, size_t Length) {
+  const auto* P = static_cast<const uint8_t*>(Data);
+  uint32_t C = Crc;
+  for (size_t I = 0; I < Length; ++I) C = Crc32Table[(C ^ P[I]) & 0xFF] ^ (C >> 8);
+  Crc = C;
+}
+
+void ReverseWordBytes(void* Data, int32_t Count) {
+  auto* P = static_cast<uint8_t*>(Data);
+  for (int32_t I = 0; I < Count; ++I, P += 2) ExchangeValues(P[0], P[1]);
+}
+
+void ReverseDWordBytes(void* Data, int32_t Count) {
+  auto* P = static_cast<uint8_t*>(Data);
+  for (int32_t I = 0; I < Count; ++I, P += 4) {
+    ExchangeValues(P[0], P[3]);
+    ExchangeValues(P[1], P[2]);
+  }
+}
+
+bool WildcardMatch(const std::string& Subject, const std::string& Mask, bool CaseSensitive) {
+  if (Mask.empty()) return true;
+  return MatchFrom(Subject, 0, Mask, 0, CaseSensitive);
+}
+
+std::string MaskExtension(const std::string& FileName) {
+  const size_t Delimiter = FileName.find_last_of("/\\:");
+  const size_t Dot = FileName.rfind('.');
+  if (Dot == std::string::npos || (Delimiter != std::string::npos && Dot < Delimiter)) return {};
+  return FileName.substr(Dot);
+}
+
+float FloatPower(float Base, float Exponent) {
+  if (Exponent == 0.0f) return 1.0f;
+  if (Base == 0.0f && Exponent > 0.0f) return 0.0f;
+  return std::exp(Exponent * std::log(Base));
+}
+
+bool SameBytes4(const void* A, const void* B) { return std::memcmp(A, B, 4) == 0; }
+bool SameBytes8(const void* A, const void* B) { return std::memcmp(A, B, 8) == 0; }
