@@ -3,13 +3,13 @@
 #include "ImagingFormatTable.h"
 #include "ImagingStartup.h"
 
-void InitResampling() {}
-void FreeResampling() {}
-void RegisterCanvasClasses() {}
-void FreeCanvasClasses() {}
-void RegisterPngFileFormat() {}
-void InitIOTables() {}
-void RegisterGifFileFormat() {}
-void InitFileFormatFramework() {}
-void FreeFileFormatFramework() {}
-void InstallPixelAccessors(TImageFormatInfo&) {}
+__attribute__((weak)) void InitResampling() {}
+__attribute__((weak)) void FreeResampling() {}
+__attribute__((weak)) void RegisterCanvasClasses() {}
+__attribute__((weak)) void FreeCanvasClasses() {}
+__attribute__((weak)) void RegisterPngFileFormat() {}
+__attribute__((weak)) void InitIOTables() {}
+__attribute__((weak)) void RegisterGifFileFormat() {}
+__attribute__((weak)) void InitFileFormatFramework() {}
+__attribute__((weak)) void FreeFileFormatFramework() {}
+__attribute__((weak)) void InstallPixelAccessors(TImageFormatInfo&) {}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tessary needs that are missing; silent when all are there.
+# Usage: tools/deps.sh [run|test|fuzz]
+set -euo pipefail
+kind=${1:-test}
+packages=(cmake g++ make pkg-config ccache zlib1g-dev qt6-base-dev libcli11-dev imagemagick)
+case "$kind" in
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev) ;;
+  fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
+  run) ;;
+  *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
+esac
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
