@@ -8,7 +8,6 @@ __attribute__((weak)) void FreeResampling() {}
 __attribute__((weak)) void RegisterCanvasClasses() {}
 __attribute__((weak)) void FreeCanvasClasses() {}
 __attribute__((weak)) void RegisterPngFileFormat() {}
-__attribute__((weak)) void InitIOTables() {}
 __attribute__((weak)) void RegisterGifFileFormat() {}
 __attribute__((weak)) void InitFileFormatFramework() {}
 __attribute__((weak)) void FreeFileFormatFramework() {}
