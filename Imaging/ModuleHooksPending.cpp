@@ -11,4 +11,3 @@ __attribute__((weak)) void RegisterPngFileFormat() {}
 __attribute__((weak)) void RegisterGifFileFormat() {}
 __attribute__((weak)) void InitFileFormatFramework() {}
 __attribute__((weak)) void FreeFileFormatFramework() {}
-__attribute__((weak)) void InstallPixelAccessors(TImageFormatInfo&) {}
