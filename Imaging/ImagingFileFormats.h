@@ -160,6 +160,11 @@ protected:
   TMetadata* FMetadata = nullptr; // not owned
 
 private:
+  // Open, content test (RejectMessage when it fails), BeginLoad, LoadImages, FinishLoad, close.
+  bool LoadThroughHandle(const TIOTable& IO, const void* Name, const std::string& RejectMessage,
+                         TDynImageDataArray& Images, bool OnlyFirstLevel);
+  // Stream and memory saves: everything goes to the one open handle.
+  bool SaveIntoOneTarget(TIOHandle Handle, const TDynImageDataArray& Images, bool OnlyFirstLevel);
   // One BeginSave/SaveImages pair on an open handle.
   bool SaveIndex(TIOHandle Handle, const TDynImageDataArray& Images, int32_t Index);
   // The first extension, or "" when the handler has none; named in error messages.

@@ -9,5 +9,3 @@ __attribute__((weak)) void RegisterCanvasClasses() {}
 __attribute__((weak)) void FreeCanvasClasses() {}
 __attribute__((weak)) void RegisterPngFileFormat() {}
 __attribute__((weak)) void RegisterGifFileFormat() {}
-__attribute__((weak)) void InitFileFormatFramework() {}
-__attribute__((weak)) void FreeFileFormatFramework() {}
