@@ -3,8 +3,6 @@
 #include "ImagingFormatTable.h"
 #include "ImagingStartup.h"
 
-__attribute__((weak)) void InitResampling() {}
-__attribute__((weak)) void FreeResampling() {}
 __attribute__((weak)) void RegisterCanvasClasses() {}
 __attribute__((weak)) void FreeCanvasClasses() {}
 __attribute__((weak)) void RegisterPngFileFormat() {}
