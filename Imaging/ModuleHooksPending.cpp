@@ -6,4 +6,3 @@
 __attribute__((weak)) void RegisterCanvasClasses() {}
 __attribute__((weak)) void FreeCanvasClasses() {}
 __attribute__((weak)) void RegisterPngFileFormat() {}
-__attribute__((weak)) void RegisterGifFileFormat() {}

@@ -1,0 +1,42 @@
+// Vocabulary shared by the phases of the GIF codec: block ids, disposal methods and the
+// per-frame record that the reader fills and the composition consumes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Ids of the blocks after the logical screen descriptor.
+constexpr uint8_t GifExtensionIntroducer = 0x21;
+constexpr uint8_t GifImageSeparator = 0x2C;
+constexpr uint8_t GifTrailer = 0x3B;
+// Labels that follow the extension introducer.
+constexpr uint8_t GifGraphicControlLabel = 0xF9;
+constexpr uint8_t GifApplicationLabel = 0xFF;
+constexpr uint8_t GifCommentLabel = 0xFE;
+constexpr uint8_t GifPlainTextLabel = 0x01;
+
+// What happens to a frame's area before the next frame is drawn.
+enum TDisposalMethod : uint8_t {
+  dmNoRemoval = 0,
+  dmLeave = 1,
+  dmRestoreBackground = 2,
+  dmRestorePrevious = 3,
+  dmReserved4 = 4,
+  dmReserved5 = 5,
+  dmReserved6 = 6,
+  dmReserved7 = 7,
+};
+
+// One frame as read, parallel to the frame images for the duration of one load.
+struct TFrameInfo {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;  // after the corrections to the logical screen
+  int32_t Height = 0;
+  TDisposalMethod Disposal = dmNoRemoval;
+  bool HasTransparency = false;
+  bool HasLocalPal = false;
+  int32_t TransIndex = 0;
+  int32_t BackIndex = 0; // the logical screen's background index
+};
+using TFrameInfoList = std::vector<TFrameInfo>;
