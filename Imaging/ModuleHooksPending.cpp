@@ -5,4 +5,3 @@
 
 __attribute__((weak)) void RegisterCanvasClasses() {}
 __attribute__((weak)) void FreeCanvasClasses() {}
-__attribute__((weak)) void RegisterPngFileFormat() {}

@@ -1,0 +1,65 @@
+// The PNG file-format handler (PNG and animated PNG, read and written), registered with the
+// file-format framework at start-up by RegisterPngFileFormat (ImagingStartup.h).
+#pragma once
+
+#include <cstdint>
+
+#include "ImagingFileFormats.h"
+#include "png/PngChunks.h"
+
+// Handler base shared by the PNG family, holding the options common to its members. Booleans
+// are 32-bit option values (0 false, -1 true) because the option registry binds them by address.
+class TNetworkGraphicsFileFormat : public TImageFileFormat {
+public:
+  using TImageFileFormat::TImageFileFormat;
+
+  int32_t PreFilter() const { return FPreFilter; }
+  void SetPreFilter(int32_t Value) { FPreFilter = Value; }
+  int32_t CompressLevel() const { return FCompressLevel; }
+  void SetCompressLevel(int32_t Value) { FCompressLevel = Value; }
+  bool LossyCompression() const { return FLossyCompression != 0; }
+  void SetLossyCompression(bool Value) { FLossyCompression = Value ? OptionTrue : 0; }
+  bool LossyAlpha() const { return FLossyAlpha != 0; }
+  void SetLossyAlpha(bool Value) { FLossyAlpha = Value ? OptionTrue : 0; }
+  int32_t Quality() const { return FQuality; }
+  void SetQuality(int32_t Value) { FQuality = Value; }
+  bool Progressive() const { return FProgressive != 0; }
+  void SetProgressive(bool Value) { FProgressive = Value ? OptionTrue : 0; }
+  int32_t ZLibStrategy() const { return FZLibStategy; }
+
+protected:
+  void SetUpFormat() override;
+  TImageFormats QuerySupportedFormats() override;
+  bool SaveImages(TIOHandle Handle, const TDynImageDataArray& Images, int32_t Index) override;
+  void ConvertToSaveable(TImageData& Image, const TImageFormatInfo& Info) override;
+  void CheckOptionsValidity() override;
+
+  ImagingNetworkGraphics::TChar8 FSignature{};
+  int32_t FPreFilter = 5;        // 0-4 one filter type for all rows, 5 by colour type, 6 adaptive
+  int32_t FCompressLevel = 5;    // zlib level 0-9
+  int32_t FLossyCompression = 0; // JPEG-based members only; no writer in this system
+  int32_t FLossyAlpha = 0;
+  int32_t FQuality = 90;
+  int32_t FProgressive = 0;
+  int32_t FZLibStategy = 1; // 0 default, 1 filtered, 2 Huffman only
+};
+
+// The registered PNG handler: mask "*.png", signature 137 80 78 71 13 10 26 10.
+class TPNGFileFormat : public TNetworkGraphicsFileFormat {
+public:
+  using TNetworkGraphicsFileFormat::TNetworkGraphicsFileFormat;
+
+  // When set, animated PNG files load as one full canvas per animation frame; otherwise every
+  // frame comes back at its own size, as stored.
+  bool LoadAnimated() const { return FLoadAnimated != 0; }
+  void SetLoadAnimated(bool Value) { FLoadAnimated = Value ? OptionTrue : 0; }
+
+  bool TestFormat(TIOHandle Handle) override;
+
+protected:
+  void SetUpFormat() override;
+  // Always loads every frame; OnlyFirstLevel is not used.
+  bool LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bool OnlyFirstLevel) override;
+
+  int32_t FLoadAnimated = OptionTrue;
+};

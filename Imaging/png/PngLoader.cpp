@@ -1,0 +1,235 @@
+// The chunk loop of the PNG family reader: which chunk goes to which frame.
+#include "png/PngLoader.h"
+
+#include <algorithm>
+
+#include "ImagingErrors.h"
+
+namespace ImagingNetworkGraphics {
+
+namespace {
+
+constexpr uint32_t ChunkCrcSize = 4;
+constexpr int32_t ChunkHeaderSize = 8;
+constexpr uint32_t SequenceNumberSize = 4;
+
+// PLTE and tRNS follow the same rule: before any frame they are global; a frame keeps the first
+// one it gets; an empty chunk gives the frame a copy of the global table.
+void AssignColorTable(std::vector<uint8_t>& FrameTable, const std::vector<uint8_t>& ChunkData,
+                      const std::vector<uint8_t>& GlobalTable) {
+  if (!FrameTable.empty())
+    return;
+  FrameTable = (!ChunkData.empty() || GlobalTable.empty()) ? ChunkData : GlobalTable;
+}
+
+} // namespace
+
+void TNGFileLoader::RequireLength(TChunkCode Code, size_t Needed) const {
+  if (FChunkData.size() < Needed)
+    RaiseImagingError("The %s chunk is too short (%d bytes, %d expected). File may be corrupted.",
+                      {ChunkCodeName(Code), FChunkData.size(), Needed});
+}
+
+TFrameInfo& TNGFileLoader::RequireLastFrame(TChunkCode Code) {
+  TFrameInfo* Frame = GetLastFrame();
+  if (Frame == nullptr)
+    RaiseImagingError("The %s chunk comes before the image header. File may be corrupted.",
+                      {ChunkCodeName(Code)});
+  return *Frame;
+}
+
+void TNGFileLoader::ReadChunkData(TIOHandle Handle, TChunkCode Code, uint32_t Length) {
+  // The length field is outside data: check it against what the file holds before allocating.
+  const int64_t Remaining = int64_t(FDataSize) - FIO.Tell(Handle);
+  if (int64_t(Length) > Remaining)
+    RaiseImagingError("Error when reading %s chunk data. File may be corrupted.",
+                      {ChunkCodeName(Code)});
+  FChunkData.assign(Length, 0);
+  const int32_t Read = Length > 0 ? FIO.Read(Handle, FChunkData.data(), int32_t(Length)) : 0;
+  if (uint32_t(Read) != Length)
+    RaiseImagingError("Error when reading %s chunk data. File may be corrupted.",
+                      {ChunkCodeName(Code)});
+  uint8_t Crc[ChunkCrcSize];
+  FIO.Read(Handle, Crc, ChunkCrcSize);
+}
+
+void TNGFileLoader::HandleChunk(TChunkCode Code) {
+  switch (Code) {
+  case IHDRChunk: {
+    RequireLength(Code, TIHDR::DataSize);
+    TFrameInfo& Frame = AddFrameInfo();
+    Frame.IHDR = DecodeIHDR(FChunkData.data());
+    Frame.FrameWidth = int32_t(std::min<uint32_t>(Frame.IHDR.Width, INT32_MAX));
+    Frame.FrameHeight = int32_t(std::min<uint32_t>(Frame.IHDR.Height, INT32_MAX));
+    break;
+  }
+  case acTLChunk:
+    RequireLength(Code, TacTL::DataSize);
+    FileType = ngAPNG;
+    acTL = DecodeacTL(FChunkData.data());
+    break;
+  case fcTLChunk: {
+    RequireLength(Code, TfcTL::DataSize);
+    TFrameInfo* Frame = &RequireLastFrame(Code);
+    // The default image is the first animation frame when its fcTL precedes its IDAT.
+    if (Frames.size() != 1 || !Frame->IDATMemory.empty()) {
+      Frame = &AddFrameInfo();
+      Frame->AssignSharedProps(*Frames.front());
+    }
+    Frame->fcTL = DecodefcTL(FChunkData.data());
+    Frame->FrameWidth = int32_t(std::min<uint32_t>(Frame->fcTL.Width, INT32_MAX));
+    Frame->FrameHeight = int32_t(std::min<uint32_t>(Frame->fcTL.Height, INT32_MAX));
+    Frame->IsJpegFrame = false;
+    break;
+  }
+  case PLTEChunk:
+    if (Frames.empty())
+      GlobalPalette = FChunkData;
+    else
+      AssignColorTable(Frames.back()->Palette, FChunkData, GlobalPalette);
+    break;
+  case tRNSChunk:
+    if (Frames.empty())
+      GlobalTransparency = FChunkData;
+    else
+      AssignColorTable(Frames.back()->Transparency, FChunkData, GlobalTransparency);
+    break;
+  case bKGDChunk: {
+    TFrameInfo& Frame = RequireLastFrame(Code);
+    if (Frame.Background.empty())
+      Frame.Background = FChunkData;
+    break;
+  }
+  case pHYsChunk:
+    RequireLength(Code, TpHYs::DataSize);
+    RequireLastFrame(Code).pHYs = DecodepHYs(FChunkData.data());
+    break;
+  case JHDRChunk: {
+    RequireLength(Code, TJHDR::DataSize);
+    TFrameInfo& Frame = AddFrameInfo();
+    Frame.IsJpegFrame = true;
+    Frame.JHDR = DecodeJHDR(FChunkData.data());
+    break;
+  }
+  case JDATChunk: {
+    auto& Memory = RequireLastFrame(Code).JDATMemory;
+    Memory.insert(Memory.end(), FChunkData.begin(), FChunkData.end());
+    break;
+  }
+  case JDAAChunk: {
+    auto& Memory = RequireLastFrame(Code).JDAAMemory;
+    Memory.insert(Memory.end(), FChunkData.begin(), FChunkData.end());
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+bool TNGFileLoader::LoadFile(TIOHandle Handle) {
+  Clear();
+  FIO = CurrentIO();
+  FDataSize = MeasureInput(FIO, Handle);
+  FSeenImageData = false;
+
+  TChar8 Signature{};
+  if (FIO.Read(Handle, Signature.data(), int32_t(Signature.size())) != int32_t(Signature.size()))
+    return false;
+  if (Signature == PNGSignature)
+    FileType = ngPNG;
+  else if (Signature == MNGSignature)
+    FileType = ngMNG;
+  else if (Signature == JNGSignature)
+    FileType = ngJNG;
+  else
+    return false;
+  const bool IsMNG = FileType == ngMNG;
+
+  uint8_t Header[ChunkHeaderSize];
+  auto ReadChunkHeader = [&](uint32_t& Length, TChunkCode& Code) {
+    if (FIO.Read(Handle, Header, ChunkHeaderSize) != ChunkHeaderSize)
+      return false;
+    Length = ReadBigEndian32(Header);
+    Code = ReadBigEndian32(Header + 4);
+    return true;
+  };
+
+  uint32_t Length = 0;
+  TChunkCode Code = 0;
+  if (IsMNG) {
+    if (!ReadChunkHeader(Length, Code))
+      return true;
+    ReadChunkData(Handle, Code, Length);
+    RequireLength(Code, TMHDR::DataSize);
+    MHDR = DecodeMHDR(FChunkData.data());
+  }
+
+  // A file that ends without IEND still gives what it held; a header cut short ends it too.
+  while (FIO.Tell(Handle) < FDataSize && ReadChunkHeader(Length, Code)) {
+    // A file is animated only when acTL comes before the first image data; frame chunks of a
+    // file that is not (or not yet) animated describe nothing this reader can honour.
+    const bool Ignored = (Code == acTLChunk && FSeenImageData) ||
+                         ((Code == fcTLChunk || Code == fdATChunk) && FileType != ngAPNG);
+    if (Code == IDATChunk || Code == fdATChunk) {
+      if (Ignored) {
+        SkipChunkData(Handle, Length);
+        continue;
+      }
+      ReadImageData(Handle, Code, Length);
+      if (Code == IDATChunk)
+        FSeenImageData = true;
+      continue;
+    }
+    const bool Handled = !Ignored && (Code == IHDRChunk || Code == acTLChunk || Code == fcTLChunk ||
+                                      Code == PLTEChunk || Code == tRNSChunk || Code == bKGDChunk ||
+                                      Code == pHYsChunk || Code == JHDRChunk || Code == JDATChunk ||
+                                      Code == JDAAChunk || Code == IENDChunk || Code == MENDChunk);
+    if (!Handled) {
+      SkipChunkData(Handle, Length);
+      continue;
+    }
+    ReadChunkData(Handle, Code, Length);
+    HandleChunk(Code);
+    if (Code == MENDChunk || (Code == IENDChunk && !IsMNG))
+      break;
+  }
+  FChunkData = {};
+  return true;
+}
+
+void TNGFileLoader::SkipChunkData(TIOHandle Handle, uint32_t Length) {
+  const int64_t Target = int64_t(FIO.Tell(Handle)) + Length + ChunkCrcSize;
+  // Past the end there is nothing left to read; stop there rather than overflow the offset.
+  FIO.Seek(Handle, int32_t(std::min<int64_t>(Target, FDataSize)), SeekFromStart);
+}
+
+void TNGFileLoader::ReadImageData(TIOHandle Handle, TChunkCode Code, uint32_t Length) {
+  TFrameInfo& Frame = RequireLastFrame(Code);
+  const int64_t Remaining = int64_t(FDataSize) - FIO.Tell(Handle);
+  uint32_t Skip = 0;
+  if (Code == fdATChunk) {
+    // The sequence number is not needed: frames are taken in file order.
+    if (Length < SequenceNumberSize)
+      RaiseImagingError("The %s chunk is too short (%d bytes, %d expected). File may be corrupted.",
+                        {ChunkCodeName(Code), Length, SequenceNumberSize});
+    Skip = SequenceNumberSize;
+  }
+  if (int64_t(Length) > Remaining)
+    RaiseImagingError("Error when reading %s chunk data. File may be corrupted.",
+                      {ChunkCodeName(Code)});
+  // Read straight into the frame's buffer: IDAT is the bulk of the file.
+  uint8_t SequenceNumber[SequenceNumberSize];
+  if (Skip > 0)
+    FIO.Read(Handle, SequenceNumber, int32_t(Skip));
+  const size_t Start = Frame.IDATMemory.size();
+  const uint32_t DataLength = Length - Skip;
+  Frame.IDATMemory.resize(Start + DataLength);
+  if (DataLength > 0 &&
+      FIO.Read(Handle, Frame.IDATMemory.data() + Start, int32_t(DataLength)) != int32_t(DataLength))
+    RaiseImagingError("Error when reading %s chunk data. File may be corrupted.",
+                      {ChunkCodeName(Code)});
+  uint8_t Crc[ChunkCrcSize];
+  FIO.Read(Handle, Crc, ChunkCrcSize);
+}
+
+} // namespace ImagingNetworkGraphics

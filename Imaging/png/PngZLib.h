@@ -1,0 +1,53 @@
+// The zlib side of the PNG codec: inflating a frame's IDAT stream piece by piece as its rows are
+// needed, and deflating a whole filtered image in one call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ImagingErrors.h"
+
+struct z_stream_s;
+
+namespace ImagingNetworkGraphics {
+
+// zlib failures; the message is "zlib: " and zlib's own text ("data error", "buffer error").
+class EZDecompressionError : public EBaseException {
+public:
+  using EBaseException::EBaseException;
+};
+class EZCompressionError : public EBaseException {
+public:
+  using EBaseException::EBaseException;
+};
+
+// Inflates one complete zlib stream (with its Adler-32 check) held in memory. The image rows are
+// pulled out with Read in the order they are stored, so no buffer for the whole decompressed
+// stream is needed; Finish then checks that the rest of the stream is intact.
+class TZLibInflater {
+public:
+  TZLibInflater(const uint8_t* Data, size_t Size);
+  ~TZLibInflater();
+  TZLibInflater(const TZLibInflater&) = delete;
+  TZLibInflater& operator=(const TZLibInflater&) = delete;
+
+  // Fills Buffer with exactly Count bytes; raises EZDecompressionError for corrupt or truncated
+  // data and EImagingError when the stream ends before Count bytes came out.
+  void Read(uint8_t* Buffer, size_t Count);
+  // Decompresses whatever follows the rows (and discards it) so that a damaged stream end or a
+  // wrong checksum is still reported.
+  void Finish();
+
+private:
+  z_stream_s* FStream;
+  bool FEnded = false;
+};
+
+// Compresses Size bytes as one complete zlib stream (deflate, 15-bit window, memory level 8)
+// and appends it to Output. Strategy 0 is the default, 1 filtered, 2 Huffman only; any other
+// value raises EZCompressionError "zlib: stream error".
+void DeflateBuffer(const uint8_t* Data, size_t Size, int32_t Level, int32_t Strategy,
+                   std::vector<uint8_t>& Output);
+
+} // namespace ImagingNetworkGraphics
