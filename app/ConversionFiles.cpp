@@ -1,0 +1,70 @@
+#include "ConversionFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+TUniqueTempFile::TUniqueTempFile(const std::string& Folder, const std::string& Prefix,
+                                 const std::string& Suffix) {
+  std::string Template = Folder + Prefix + "XXXXXX" + Suffix;
+  std::vector<char> Buffer(Template.begin(), Template.end());
+  Buffer.push_back('\0');
+  int Handle = ::mkstemps(Buffer.data(), static_cast<int>(Suffix.size()));
+  if (Handle < 0) {
+    FError = std::strerror(errno);
+    return;
+  }
+  ::close(Handle);
+  FPath = Buffer.data();
+}
+
+TUniqueTempFile::~TUniqueTempFile() { Remove(); }
+
+bool TUniqueTempFile::Remove() {
+  if (FPath.empty())
+    return true;
+  if (::unlink(FPath.c_str()) != 0 && errno != ENOENT) {
+    FError = std::strerror(errno);
+    return false;
+  }
+  FPath.clear();
+  return true;
+}
+
+TFileStamp ReadFileStamp(const std::string& Path) {
+  TFileStamp Stamp;
+  struct stat Info;
+  if (::stat(Path.c_str(), &Info) != 0)
+    return Stamp;
+  Stamp.Exists = true;
+  Stamp.Device = Info.st_dev;
+  Stamp.Inode = Info.st_ino;
+  Stamp.Size = Info.st_size;
+  Stamp.Modified = Info.st_mtim;
+  return Stamp;
+}
+
+bool FileWrittenSince(const TFileStamp& Before, const std::string& Path) {
+  TFileStamp After = ReadFileStamp(Path);
+  if (!After.Exists)
+    return false;
+  if (!Before.Exists)
+    return true;
+  return After.Device != Before.Device || After.Inode != Before.Inode ||
+         After.Size != Before.Size || After.Modified.tv_sec != Before.Modified.tv_sec ||
+         After.Modified.tv_nsec != Before.Modified.tv_nsec;
+}
+
+bool FileExists(const std::string& Path) {
+  struct stat Info;
+  return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+std::string AbsolutePath(const std::string& Path) {
+  std::error_code Error;
+  std::filesystem::path Absolute = std::filesystem::absolute(Path, Error);
+  return Error ? Path : Absolute.string();
+}

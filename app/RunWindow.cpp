@@ -1,0 +1,55 @@
+#include "RunWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTextStream>
+
+#include "ImagingStartup.h"
+#include "KivImageAnimation.h"
+#include "Main.h"
+#include "ZulConsts.h"
+
+void InitAppResources() { Q_INIT_RESOURCE(tessary); }
+
+namespace {
+
+// Shutdown runs in the reverse order of start-up, also when the event loop ends by an error.
+class TModules {
+public:
+  TModules() {
+    InitImaging();
+    InitKivImageAnimation();
+    InitApplicationFolders();
+    InitAppResources();
+  }
+  TModules(const TModules&) = delete;
+  TModules& operator=(const TModules&) = delete;
+  ~TModules() {
+    FreeKivImageAnimation();
+    FreeImaging();
+  }
+};
+
+} // namespace
+
+int RunWindow(int argc, char** argv) {
+  QApplication Application(argc, argv);
+  // Qt has taken its own options (such as -platform) out of the arguments by now.
+  const QStringList Arguments = QCoreApplication::arguments();
+  if (Arguments.size() > 2) {
+    QTextStream(stderr) << "Usage: tessary [FILE.gif]\n";
+    return 2;
+  }
+  TModules Modules;
+  int ExitCode = 0;
+  {
+    TMainForm MainForm;
+    MainForm.show();
+    // A relative path would go wrong once a conversion changes the current folder.
+    if (Arguments.size() == 2)
+      MainForm.OpenImageFile(QFileInfo(Arguments[1]).absoluteFilePath());
+    ExitCode = QApplication::exec();
+  }
+  return ExitCode;
+}
