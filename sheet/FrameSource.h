@@ -1,0 +1,47 @@
+// A source of composed animation frames, read one at a time in display order. Sheet building
+// asks a source only for the next frame, so a source that composes frame by frame keeps memory
+// bounded by a few frames however long the animation is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImagingTypes.h"
+
+// What is known about an animation before its frames are composed.
+struct TAnimationInfo {
+  std::string FormatName;   // the file-format handler's name, "Graphics Interchange Format"
+  std::string FormatExt;    // its first extension without the dot, "gif"
+  int32_t Width = 0;        // size of every composed frame
+  int32_t Height = 0;
+  int32_t FrameCount = 0;   // frames the source announces; decoding may still drop broken ones
+  // Milliseconds per frame as stored in the file; -1 where the file gives none.
+  std::vector<int32_t> Delays;
+  // Number of plays, 0 meaning endless; -1 when the file does not say.
+  int32_t LoopCount = -1;
+};
+
+class TFrameSource {
+public:
+  virtual ~TFrameSource() = default;
+  const TAnimationInfo& Info() const { return FInfo; }
+  // Composes the next frame as an A8R8G8B8 image of Info's size into Frame (which the source
+  // may reuse between calls; the caller must not release it). False after the last frame.
+  virtual bool NextFrame(const TImageData*& Frame) = 0;
+  // Number of frames handed out so far.
+  int32_t FramesRead() const { return FFramesRead; }
+
+protected:
+  TAnimationInfo FInfo;
+  int32_t FFramesRead = 0;
+};
+
+// Opens FileName with the source that fits its content: the frame-by-frame GIF source for GIF
+// files, the file-format framework for everything else it reads (PNG, APNG). Raises
+// EImagingError naming the file when it cannot be read or holds no frame.
+std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName);
+
+// The delay the sheet data reports for frame Index: the file's own, or 100 ms when it has none.
+int32_t FrameDurationMs(const TAnimationInfo& Info, int32_t Index);

@@ -1,0 +1,126 @@
+#include "GifFrameSource.h"
+
+#include <cstring>
+
+#include "ImagingErrors.h"
+#include "ImagingOperations.h"
+#include "ImagingUtility.h"
+
+TGifFrameSource::TGifFrameSource(const std::string& FileName) : FFileName(FileName) {
+  UseFileIO();
+  FIO = CurrentIO();
+  FHandle = FIO.Open(FileName.c_str(), OpenRead);
+  try {
+    ScanGifAnimation(FIO, FHandle, FScan);
+    if (FScan.Frames.empty()) RaiseImagingError("The GIF file holds no image.", {});
+    if (!CreateImageData(FScan.Width, FScan.Height, TImageFormat::A8R8G8B8, FCanvas))
+      RaiseImagingError("Cannot create a canvas of %d x %d pixels.", {FScan.Width, FScan.Height});
+  } catch (...) {
+    FIO.Close(FHandle);
+    FHandle = nullptr;
+    throw;
+  }
+  FInfo.FormatName = "Graphics Interchange Format";
+  FInfo.FormatExt = "gif";
+  FInfo.Width = FScan.Width;
+  FInfo.Height = FScan.Height;
+  FInfo.FrameCount = int32_t(FScan.Frames.size());
+  for (const TGifFrameRecord& Frame : FScan.Frames) FInfo.Delays.push_back(Frame.Delay);
+  FInfo.LoopCount = FScan.LoopCount;
+}
+
+TGifFrameSource::~TGifFrameSource() {
+  ReleaseImageData(FCanvas);
+  if (FHandle) FIO.Close(FHandle);
+}
+
+bool TGifFrameSource::DecodeFrame(int32_t ScanIndex, std::vector<uint8_t>& Indices, TColor32Rec (&Palette)[256]) {
+  const TGifFrameRecord& Frame = FScan.Frames[size_t(ScanIndex)];
+  // The LZW collector reads through the active I/O table, which other loads may have changed.
+  UseFileIO();
+  ReadGifFramePalette(FIO, FHandle, FScan, Frame, Palette);
+  Indices.assign(size_t(Frame.Width) * size_t(Frame.Height), 0);
+  FBlocks.clear();
+  try {
+    CollectImageDataBlocks(FHandle, FBlocks);
+    DecodeLzwData(FBlocks, Frame.Width, Frame.Height, Frame.Interlaced, Indices.data());
+  } catch (const EImagingError&) {
+    return false; // the reader drops such a frame and keeps the others
+  }
+  return true;
+}
+
+void TGifFrameSource::PasteOpaquePixels(const TGifFrameRecord& Frame, const std::vector<uint8_t>& Indices,
+                                        const TColor32Rec (&Palette)[256]) {
+  auto* Canvas = static_cast<uint32_t*>(FCanvas.Bits);
+  const uint8_t* Src = Indices.data();
+  for (int32_t Y = 0; Y < Frame.Height; ++Y) {
+    uint32_t* Dest = Canvas + size_t(Frame.Top + Y) * size_t(FCanvas.Width) + size_t(Frame.Left);
+    for (int32_t X = 0; X < Frame.Width; ++X, ++Src)
+      if (Palette[*Src].A != 0) Dest[X] = Palette[*Src].Color;
+  }
+}
+
+void TGifFrameSource::FillRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TColor32Rec Color) {
+  auto* Canvas = static_cast<uint32_t*>(FCanvas.Bits);
+  for (int32_t Y = Top; Y < Top + Height; ++Y) {
+    uint32_t* Row = Canvas + size_t(Y) * size_t(FCanvas.Width);
+    for (int32_t X = Left; X < Left + Width; ++X) Row[X] = Color.Color;
+  }
+}
+
+void TGifFrameSource::Replay(TColor32Rec Background) {
+  FillRect(0, 0, FCanvas.Width, FCanvas.Height, Background);
+  // Start from the last full-size frame that restores the background: everything before it is
+  // wiped by its disposal anyway.
+  size_t Start = 0;
+  for (size_t J = FKept.size(); J-- > 1;) {
+    const TGifFrameRecord& R = FScan.Frames[size_t(FKept[J].ScanIndex)];
+    if (R.Width == FCanvas.Width && R.Height == FCanvas.Height && R.Disposal == GifRestoreBackground) {
+      Start = J;
+      break;
+    }
+  }
+  TColor32Rec Palette[256];
+  for (size_t J = Start; J < FKept.size(); ++J) {
+    const TGifFrameRecord& R = FScan.Frames[size_t(FKept[J].ScanIndex)];
+    if (R.Disposal == GifNoRemoval || R.Disposal == GifLeave) {
+      // It decoded the first time; the same bytes decode the same way again.
+      if (DecodeFrame(FKept[J].ScanIndex, FReplayIndices, Palette)) PasteOpaquePixels(R, FReplayIndices, Palette);
+    } else if (R.Disposal == GifRestoreBackground && J > Start) {
+      FillRect(R.Left, R.Top, R.Width, R.Height, Background);
+    }
+  }
+}
+
+bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
+  TColor32Rec Palette[256];
+  while (FNextScanIndex < FScan.Frames.size()) {
+    const int32_t ScanIndex = int32_t(FNextScanIndex++);
+    if (!DecodeFrame(ScanIndex, FIndices, Palette)) {
+      // Later frames move up one place, as in a full load.
+      FInfo.Delays.erase(FInfo.Delays.begin() + ptrdiff_t(FKept.size()));
+      --FInfo.FrameCount;
+      continue;
+    }
+    const TGifFrameRecord& R = FScan.Frames[size_t(ScanIndex)];
+    TColor32Rec Background = Palette[R.BackIndex];
+    const bool FromPrevious =
+        !FKept.empty() && FScan.Frames[size_t(FKept.back().ScanIndex)].Disposal != GifRestorePrevious;
+    if (FromPrevious) {
+      const TKeptFrame& Previous = FKept.back();
+      const TGifFrameRecord& P = FScan.Frames[size_t(Previous.ScanIndex)];
+      if (P.Disposal == GifRestoreBackground)
+        FillRect(P.Left, P.Top, P.Width, P.Height, P.HasTransparency ? Previous.TransColor : Background);
+    } else {
+      if (R.HasTransparency) Background = Palette[R.TransIndex];
+      Replay(Background);
+    }
+    PasteOpaquePixels(R, FIndices, Palette);
+    FKept.push_back({ScanIndex, Palette[R.TransIndex]});
+    ++FFramesRead;
+    Frame = &FCanvas;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,31 @@
+// One conversion from an animation file to a sprite-sheet file (and optionally its JSON data),
+// with the file rules of the command line: the input is never overwritten, an existing output is
+// kept unless overwriting is asked for, and each output appears only once it is complete.
+#pragma once
+
+#include <string>
+
+#include "SheetRenderer.h"
+
+struct TSheetJob {
+  std::string Input;
+  std::string Output;     // empty: beside the input, its name with the extension ".png"
+  bool WriteData = false;
+  std::string DataOutput; // empty: beside the sheet, its name with the extension ".json"
+  bool Overwrite = false;
+  TSheetOptions Options;
+};
+
+struct TSheetJobResult {
+  std::string Output;
+  std::string DataOutput; // empty when no data was written
+  TSheetResult Sheet;
+};
+
+// The sheet's default name: Input with its extension replaced by ".png" ("walk.gif" -> "walk.png").
+std::string DefaultSheetName(const std::string& Input);
+// The data file's default name: Sheet with its extension replaced by ".json".
+std::string DefaultDataName(const std::string& Sheet);
+
+// Raises EImagingError (EOutputExists for a kept output) with a message naming the file.
+TSheetJobResult RunSheetJob(const TSheetJob& Job);
