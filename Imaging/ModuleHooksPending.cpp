@@ -3,5 +3,3 @@
 #include "ImagingFormatTable.h"
 #include "ImagingStartup.h"
 
-__attribute__((weak)) void RegisterCanvasClasses() {}
-__attribute__((weak)) void FreeCanvasClasses() {}
