@@ -1,0 +1,47 @@
+// The subcommands behind RunCommandLine, each with its parsed options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FrameSelection.h"
+
+struct TSheetCommandOptions {
+  std::vector<std::string> Inputs;
+  int32_t Columns = 3;
+  std::string Output;
+  int32_t Spacing = 0;
+  int32_t Margin = 0;
+  std::string FramesText;
+  std::vector<TFrameRange> Frames;
+  std::string Engine = "builtin";
+  std::string MagickDir;
+  bool WriteData = false;
+  std::string DataFile;
+  bool Force = false;
+  int32_t Jobs = 1;
+  bool Quiet = false;
+  bool Json = false;
+};
+
+struct TInfoCommandOptions {
+  std::string Input;
+  bool Json = false;
+};
+
+struct TFramesCommandOptions {
+  std::string Input;
+  std::string OutputDir;
+  bool Force = false;
+  bool Quiet = false;
+};
+
+// Each returns the exit code. Usage errors found only after parsing (option combinations)
+// are reported by the commands themselves with ExitUsageError.
+int RunSheetCommand(const TSheetCommandOptions& Options);
+int RunInfoCommand(const TInfoCommandOptions& Options);
+int RunFramesCommand(const TFramesCommandOptions& Options);
+
+// "tessary: " + Text on standard error.
+void PrintError(const std::string& Text);

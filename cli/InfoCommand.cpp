@@ -1,0 +1,69 @@
+// tessary info: what a file holds, read the way the sheet command reads it (every frame is
+// composed, so frames the decoder drops are not counted).
+#include <iostream>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "FrameSource.h"
+#include "SheetData.h"
+
+namespace {
+
+std::string ShortFormatName(const TAnimationInfo& Info) {
+  std::string Name;
+  for (char C : Info.FormatExt) Name += char(C >= 'a' && C <= 'z' ? C - 'a' + 'A' : C);
+  if (Name == "PNG" && Info.FrameCount > 1) Name = "APNG";
+  return Name;
+}
+
+std::string LoopText(int32_t Loops) {
+  if (Loops < 0) return "not stored (plays once)";
+  if (Loops == 0) return "endless";
+  return std::to_string(Loops) + (Loops == 1 ? " play" : " plays");
+}
+
+} // namespace
+
+int RunInfoCommand(const TInfoCommandOptions& O) {
+  std::unique_ptr<TFrameSource> Source;
+  try {
+    Source = OpenFrameSource(O.Input);
+    const TImageData* Frame = nullptr;
+    while (Source->NextFrame(Frame)) {
+    }
+  } catch (const std::exception& E) {
+    PrintError(O.Input + ": " + E.what());
+    return ExitSomeFailed;
+  }
+  const TAnimationInfo& Info = Source->Info();
+  const int32_t Count = Source->FramesRead();
+  if (O.Json) {
+    std::cout << "{\n  \"file\": " << JsonString(O.Input) << ",\n  \"format\": " << JsonString(ShortFormatName(Info))
+              << ",\n  \"formatName\": " << JsonString(Info.FormatName) << ",\n  \"width\": " << Info.Width
+              << ",\n  \"height\": " << Info.Height << ",\n  \"frameCount\": " << Count << ",\n  \"loopCount\": ";
+    if (Info.LoopCount < 0) std::cout << "null";
+    else std::cout << Info.LoopCount;
+    std::cout << ",\n  \"delays\": [";
+    for (int32_t I = 0; I < Count; ++I) {
+      const int32_t Delay = I < int32_t(Info.Delays.size()) ? Info.Delays[size_t(I)] : -1;
+      std::cout << (I ? ", " : "");
+      if (Delay < 0) std::cout << "null";
+      else std::cout << Delay;
+    }
+    std::cout << "]\n}" << std::endl;
+    return ExitAllConverted;
+  }
+  std::cout << "File:       " << O.Input << "\n"
+            << "Format:     " << ShortFormatName(Info) << " (" << Info.FormatName << ")\n"
+            << "Canvas:     " << Info.Width << " x " << Info.Height << "\n"
+            << "Frames:     " << Count << "\n"
+            << "Loop count: " << LoopText(Info.LoopCount) << "\n"
+            << "Delays:";
+  for (int32_t I = 0; I < Count; ++I) {
+    const int32_t Delay = I < int32_t(Info.Delays.size()) ? Info.Delays[size_t(I)] : -1;
+    std::cout << (I % 8 == 0 ? "\n  " : "  ") << I << ": "
+              << (Delay < 0 ? std::string("none") : std::to_string(Delay) + " ms");
+  }
+  std::cout << std::endl;
+  return ExitAllConverted;
+}

@@ -1,0 +1,148 @@
+#include "JobPool.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Fields travel as "key=value" lines; backslash and newline in values are escaped.
+std::string EncodeFields(const TJobFields& Fields) {
+  std::string Out;
+  for (const auto& [Key, Value] : Fields) {
+    Out += Key + "=";
+    for (char C : Value) {
+      if (C == '\\') Out += "\\\\";
+      else if (C == '\n') Out += "\\n";
+      else Out += C;
+    }
+    Out += "\n";
+  }
+  return Out;
+}
+
+TJobFields DecodeFields(const std::string& Text) {
+  TJobFields Fields;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string Line = Text.substr(Start, End - Start);
+    const size_t Equals = Line.find('=');
+    if (Equals != std::string::npos) {
+      std::string Value;
+      for (size_t I = Equals + 1; I < Line.size(); ++I) {
+        if (Line[I] == '\\' && I + 1 < Line.size()) {
+          ++I;
+          Value += Line[I] == 'n' ? '\n' : Line[I];
+        } else {
+          Value += Line[I];
+        }
+      }
+      Fields[Line.substr(0, Equals)] = Value;
+    }
+    Start = End + 1;
+  }
+  return Fields;
+}
+
+void WriteAll(int Fd, const std::string& Text) {
+  size_t Done = 0;
+  while (Done < Text.size()) {
+    const ssize_t N = write(Fd, Text.data() + Done, Text.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return;
+    Done += size_t(N);
+  }
+}
+
+struct TChild {
+  pid_t Pid = -1;
+  int Fd = -1;
+  int Index = 0;
+  std::string Received;
+};
+
+TJobFields Failure(const std::string& Error) { return {{"ok", "0"}, {"error", Error}}; }
+
+TJobFields FinishChild(TChild& Child) {
+  close(Child.Fd);
+  int Status = 0;
+  while (waitpid(Child.Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  TJobFields Fields = DecodeFields(Child.Received);
+  if (Fields.count("ok")) return Fields;
+  if (WIFSIGNALED(Status))
+    return Failure("the conversion process ended unexpectedly (" + std::string(strsignal(WTERMSIG(Status))) + ")");
+  return Failure("the conversion process ended without a result");
+}
+
+} // namespace
+
+void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
+             const std::function<void(int, const TJobFields&)>& Done) {
+  if (Parallel <= 1 || Count <= 1) {
+    for (int I = 0; I < Count; ++I) Done(I, Job(I));
+    return;
+  }
+  std::vector<TChild> Running;
+  int Next = 0;
+  while (Next < Count || !Running.empty()) {
+    while (Next < Count && int(Running.size()) < Parallel) {
+      int Pipe[2];
+      // Anything buffered now would be written twice, once by each process.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      if (pipe(Pipe) != 0) {
+        Done(Next, Failure("cannot start a conversion process: " + std::string(std::strerror(errno))));
+        ++Next;
+        continue;
+      }
+      const pid_t Pid = fork();
+      if (Pid < 0) {
+        close(Pipe[0]);
+        close(Pipe[1]);
+        Done(Next, Failure("cannot start a conversion process: " + std::string(std::strerror(errno))));
+        ++Next;
+        continue;
+      }
+      if (Pid == 0) {
+        close(Pipe[0]);
+        for (const TChild& Other : Running) close(Other.Fd);
+        WriteAll(Pipe[1], EncodeFields(Job(Next)));
+        close(Pipe[1]);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // No destructors, no atexit handlers: they belong to the parent.
+        _exit(0);
+      }
+      close(Pipe[1]);
+      Running.push_back({Pid, Pipe[0], Next, {}});
+      ++Next;
+    }
+
+    std::vector<pollfd> Polls;
+    for (const TChild& Child : Running) Polls.push_back({Child.Fd, POLLIN, 0});
+    if (poll(Polls.data(), Polls.size(), -1) < 0 && errno != EINTR) break;
+    for (size_t I = Running.size(); I-- > 0;) {
+      if (Polls[I].revents == 0) continue;
+      char Buffer[4096];
+      const ssize_t N = read(Running[I].Fd, Buffer, sizeof(Buffer));
+      if (N > 0) {
+        Running[I].Received.append(Buffer, size_t(N));
+        continue;
+      }
+      if (N < 0 && errno == EINTR) continue;
+      TChild Child = Running[I];
+      Running.erase(Running.begin() + std::ptrdiff_t(I));
+      Done(Child.Index, FinishChild(Child));
+    }
+  }
+}

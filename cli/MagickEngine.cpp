@@ -1,0 +1,91 @@
+#include "MagickEngine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#ifdef TESSARY_HAVE_MAGICK_WORKFLOW
+#include "ConversionFiles.h"
+#include "ConversionWorkflow.h"
+#include "ImageMagickTool.h"
+#endif
+
+#ifdef TESSARY_HAVE_MAGICK_WORKFLOW
+
+namespace {
+
+class TConsoleHost : public TConversionHost {
+public:
+  explicit TConsoleHost(bool Echo) : FEcho(Echo) {}
+  void AppendLog(const std::string& Text) override {
+    Log += Text;
+    if (!Text.empty() && Text.back() != '\n') Log += '\n';
+    if (FEcho) {
+      std::cout << Text;
+      if (!Text.empty() && Text.back() != '\n') std::cout << '\n';
+      std::cout.flush();
+    }
+  }
+  void ClearLog() override {}
+  void ProcessMessages() override {}
+  void SetBusyCursor(bool) override {}
+  std::string Log;
+
+private:
+  bool FEcho;
+};
+
+// The workflow makes the tool folder the current directory, as the window does; a command
+// line with more inputs to go needs its own back.
+class TCurrentDirectoryScope {
+public:
+  TCurrentDirectoryScope() : FFd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~TCurrentDirectoryScope() {
+    if (FFd >= 0) {
+      if (fchdir(FFd) != 0) {
+      }
+      close(FFd);
+    }
+  }
+  TCurrentDirectoryScope(const TCurrentDirectoryScope&) = delete;
+  TCurrentDirectoryScope& operator=(const TCurrentDirectoryScope&) = delete;
+
+private:
+  int FFd;
+};
+
+} // namespace
+
+bool MagickEngineAvailable() { return true; }
+
+TMagickConversion RunMagickConversion(const std::string& Input, const std::string& ToolFolder, int Columns,
+                                      bool Echo) {
+  TMagickConversion Result;
+  TCurrentDirectoryScope KeepDirectory;
+  TConsoleHost Host(Echo);
+  TConversionWorkflow Workflow(Host);
+  Workflow.SelectImageFile(std::filesystem::absolute(Input).string());
+  const std::string Folder = ToolFolder.empty() ? DefaultImageMagickFolder() : ToolFolder;
+  Result.Sheet = Workflow.ImagePath + Workflow.DesImageFile;
+  Workflow.Start(Folder, double(Columns));
+  Result.Log = Host.Log;
+  // The workflow reports success only in its log, and only when both runs succeeded and the
+  // sheet was written by this conversion.
+  Result.Succeeded = Result.Log.find("PNG save to ") != std::string::npos;
+  return Result;
+}
+
+#else
+
+bool MagickEngineAvailable() { return false; }
+
+TMagickConversion RunMagickConversion(const std::string& Input, const std::string&, int, bool) {
+  TMagickConversion Result;
+  Result.Sheet = std::filesystem::path(Input).replace_extension(".png").string();
+  Result.Log = "This build has no ImageMagick workflow.\n";
+  return Result;
+}
+
+#endif

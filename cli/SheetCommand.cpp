@@ -1,0 +1,187 @@
+// tessary sheet: plans the outputs of every input, runs the conversions (in parallel when asked)
+// and reports progress, errors, a summary and, with --json, machine-readable results.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ConsoleReport.h"
+#include "ImagingErrors.h"
+#include "JobPool.h"
+#include "MagickEngine.h"
+#include "SafeOutputFile.h"
+#include "SheetData.h"
+#include "SheetJob.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TPlannedJob {
+  std::string Input;
+  std::string Output;
+  std::string DataOutput;
+};
+
+bool IsExistingFolder(const std::string& Path) {
+  std::error_code Error;
+  return fs::is_directory(Path, Error);
+}
+
+// Checks option combinations and names every output; false (after printing why) for a usage error.
+bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
+  const bool Magick = O.Engine == "magick";
+  if (Magick) {
+    if (!MagickEngineAvailable()) {
+      PrintError("this build has no ImageMagick workflow; use --engine builtin");
+      return false;
+    }
+    if (!O.Output.empty() || O.Spacing != 0 || O.Margin != 0 || !O.FramesText.empty() || O.WriteData) {
+      PrintError("--output, --spacing, --margin, --frames and --data work with the built-in engine only; "
+                 "the ImageMagick workflow writes the sheet beside its input like the window");
+      return false;
+    }
+  } else if (!O.MagickDir.empty()) {
+    PrintError("--magick-dir is used only with --engine magick");
+    return false;
+  }
+  const bool OutputIsFolder = !O.Output.empty() && (IsExistingFolder(O.Output) || O.Output.back() == '/');
+  if (O.Inputs.size() > 1 && !O.Output.empty() && !OutputIsFolder) {
+    PrintError("with several inputs, -o/--output must name an existing folder");
+    return false;
+  }
+  if (OutputIsFolder && !IsExistingFolder(O.Output)) {
+    PrintError("the output folder \"" + O.Output + "\" does not exist");
+    return false;
+  }
+  if (O.Inputs.size() > 1 && !O.DataFile.empty()) {
+    PrintError("with several inputs, --data takes no file name (each sheet gets its own data file)");
+    return false;
+  }
+  for (const std::string& Input : O.Inputs) {
+    TPlannedJob Job;
+    Job.Input = Input;
+    const std::string Default = DefaultSheetName(Input);
+    if (O.Output.empty()) Job.Output = Default;
+    else if (OutputIsFolder) Job.Output = (fs::path(O.Output) / fs::path(Default).filename()).string();
+    else Job.Output = O.Output;
+    if (O.WriteData) Job.DataOutput = O.DataFile.empty() ? DefaultDataName(Job.Output) : O.DataFile;
+    Jobs.push_back(Job);
+  }
+  // Two inputs such as walk.gif and walk.apng would both become walk.png.
+  for (size_t I = 0; I < Jobs.size(); ++I)
+    for (size_t J = 0; J < I; ++J)
+      if (fs::weakly_canonical(Jobs[I].Output) == fs::weakly_canonical(Jobs[J].Output)) {
+        PrintError("\"" + Jobs[J].Input + "\" and \"" + Jobs[I].Input + "\" would both be written to \"" +
+                   Jobs[I].Output + "\"");
+        return false;
+      }
+  return true;
+}
+
+TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Planned) {
+  TSheetJob Job;
+  Job.Input = Planned.Input;
+  Job.Output = Planned.Output;
+  Job.WriteData = O.WriteData;
+  Job.DataOutput = Planned.DataOutput;
+  Job.Overwrite = O.Force;
+  Job.Options.Columns = O.Columns;
+  Job.Options.Spacing = O.Spacing;
+  Job.Options.Margin = O.Margin;
+  Job.Options.Frames = O.Frames;
+  const TSheetJobResult Result = RunSheetJob(Job);
+  const TSheetLayout& L = Result.Sheet.Layout;
+  return {{"ok", "1"},
+          {"output", Result.Output},
+          {"data", Result.DataOutput},
+          {"width", std::to_string(L.SheetWidth)},
+          {"height", std::to_string(L.SheetHeight)},
+          {"frames", std::to_string(L.FrameCount)},
+          {"columns", std::to_string(L.Columns)},
+          {"rows", std::to_string(L.Rows)},
+          {"frameWidth", std::to_string(L.CellWidth)},
+          {"frameHeight", std::to_string(L.CellHeight)}};
+}
+
+TJobFields RunMagickJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool Echo) {
+  std::error_code Error;
+  if (fs::exists(Planned.Output, Error) && !O.Force)
+    throw EOutputExists(FormatText("\"%s\" already exists.", {Planned.Output}));
+  const TMagickConversion Result = RunMagickConversion(Planned.Input, O.MagickDir, O.Columns, Echo);
+  if (!Result.Succeeded) {
+    std::string Log = Result.Log;
+    while (!Log.empty() && (Log.back() == '\n' || Log.back() == '\r')) Log.pop_back();
+    const size_t LastLine = Log.find_last_of('\n');
+    throw EImagingError("the ImageMagick conversion failed: " +
+                        (LastLine == std::string::npos ? Log : Log.substr(LastLine + 1)));
+  }
+  return {{"ok", "1"}, {"output", Result.Sheet}, {"log", Result.Log}};
+}
+
+TJobFields RunOneJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool EchoLog) {
+  try {
+    return O.Engine == "magick" ? RunMagickJob(O, Planned, EchoLog) : RunBuiltinJob(O, Planned);
+  } catch (const EOutputExists& E) {
+    return {{"ok", "0"}, {"error", E.Message() + " Use --force to replace it."}};
+  } catch (const std::exception& E) {
+    return {{"ok", "0"}, {"error", E.what()}};
+  }
+}
+
+} // namespace
+
+int RunSheetCommand(const TSheetCommandOptions& O) {
+  std::vector<TPlannedJob> Jobs;
+  if (!PlanJobs(O, Jobs)) return ExitUsageError;
+
+  const int Count = int(Jobs.size());
+  const int Parallel = O.Jobs < Count ? O.Jobs : Count;
+  // The workflow's log goes to the terminal while the tools run, unless the outputs interleave.
+  const bool EchoLog = O.Engine == "magick" && !O.Quiet && !O.Json && Parallel <= 1;
+  TConsoleReport Report(Count, O.Quiet || O.Json ? false : true, !O.Quiet && isatty(STDERR_FILENO));
+  std::vector<TJobFields> Results(static_cast<size_t>(Count));
+  int Converted = 0;
+
+  RunJobs(
+      Count, Parallel, [&](int Index) { return RunOneJob(O, Jobs[size_t(Index)], EchoLog); },
+      [&](int Index, const TJobFields& Fields) {
+        Results[size_t(Index)] = Fields;
+        const std::string& Input = Jobs[size_t(Index)].Input;
+        const bool Ok = Fields.count("ok") && Fields.at("ok") == "1";
+        if (Ok) {
+          ++Converted;
+          if (O.Engine == "magick" && !EchoLog && !O.Quiet && !O.Json && Fields.count("log"))
+            Report.Line(Fields.at("log"));
+          Report.Converted(Input, Fields.at("output"), Fields.count("data") ? Fields.at("data") : "");
+        } else {
+          Report.Failed(Input, Fields.count("error") ? Fields.at("error") : "unknown error");
+        }
+      });
+  Report.Summary(Converted);
+
+  if (O.Json) {
+    std::cout << "{\n  \"converted\": " << Converted << ",\n  \"failed\": " << Count - Converted
+              << ",\n  \"results\": [\n";
+    for (int I = 0; I < Count; ++I) {
+      const TJobFields& F = Results[size_t(I)];
+      const bool Ok = F.count("ok") && F.at("ok") == "1";
+      std::cout << "    { \"input\": " << JsonString(Jobs[size_t(I)].Input) << ", \"ok\": " << (Ok ? "true" : "false");
+      if (Ok) {
+        std::cout << ", \"output\": " << JsonString(F.at("output"));
+        if (F.count("data") && !F.at("data").empty()) std::cout << ", \"data\": " << JsonString(F.at("data"));
+        for (const char* Key : {"width", "height", "frames", "columns", "rows", "frameWidth", "frameHeight"})
+          if (F.count(Key)) std::cout << ", \"" << Key << "\": " << F.at(Key);
+      } else {
+        std::cout << ", \"error\": " << JsonString(F.count("error") ? F.at("error") : "");
+      }
+      std::cout << " }" << (I + 1 < Count ? "," : "") << "\n";
+    }
+    std::cout << "  ]\n}" << std::endl;
+  }
+  return Converted == Count ? ExitAllConverted : ExitSomeFailed;
+}
