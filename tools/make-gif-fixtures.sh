@@ -43,10 +43,12 @@ im -delay 20 -dispose none -size 40x30 xc:none -fill red -draw 'circle 20,15 20,
   "$out/transparency.gif"
 
 # Every disposal method on partial frames over an opaque full-size first frame. Frames 1 and 2
-# use transparency so that their disposal is visible; each file sets one method for all frames.
-for d in 0:Undefined 1:None 2:Background 3:Previous; do
-  n=${d%%:*} name=${d#*:}
-  im -delay 10 -dispose "$name" -size 48x32 gradient:white-gray \
+# use transparency so that their disposal is visible; each file sets one method for all frames,
+# except that the first frame of disposal-3 keeps itself (restoring what was there before the
+# first frame is a case where ImageMagick and we part ways; the unit tests cover it).
+for d in 0:Undefined:Undefined 1:None:None 2:Background:Background 3:None:Previous; do
+  n=${d%%:*} rest=${d#*:} first=${rest%%:*} name=${rest#*:}
+  im -delay 10 -dispose "$first" -size 48x32 gradient:white-gray -dispose "$name" \
     \( -size 20x16 xc:none -fill red -draw 'rectangle 2,2 17,13' -repage +4+4 \) \
     \( -size 16x16 xc:none -fill blue -draw 'circle 8,8 8,2' -repage +20+10 \) \
     \( -size 12x10 xc:orange -repage +30+2 \) -loop 0 "$out/disposal-$n.gif"
