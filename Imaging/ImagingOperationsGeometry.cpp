@@ -72,7 +72,7 @@ bool ResizeImageData(TImageData& Image, int32_t NewWidth, int32_t NewHeight, TRe
   TImageData Work;
   try {
     // Block formats round the new size up to whole blocks.
-    CreateImageData(NewWidth, NewHeight, Image.Format, Work);
+    CreateWorkImage(NewWidth, NewHeight, Image.Format, Work);
     StretchImageRect(Image, 0, 0, Image.Width, Image.Height, Work, 0, 0, Work.Width, Work.Height, Filter);
     FreeBlock(Image.Bits);
     if (Image.Palette) {
@@ -96,7 +96,7 @@ void FitImageData(const TImageData& SrcImage, int32_t FitWidth, int32_t FitHeigh
   // reads the source before the record is replaced.
   TImageData Work;
   try {
-    CreateImageData(std::max(Fit.Width, 1), std::max(Fit.Height, 1), SrcImage.Format, Work);
+    CreateWorkImage(std::max(Fit.Width, 1), std::max(Fit.Height, 1), SrcImage.Format, Work);
     if (SrcImage.Palette && Work.Palette)
       CopyPaletteEntries(SrcImage.Palette, Work.Palette, 0, 0, InfoOf(SrcImage).PaletteEntries);
     // With a computed size of 0 the stretch does nothing and the 1-pixel image stays zero.

@@ -13,6 +13,11 @@ const TImageFormatInfo& InfoOf(const TImageData& Image);
 
 [[noreturn]] void RaiseUnsupportedPixelSize(int32_t BytesPerPixel);
 
+// CreateImageData for the work images of an operation: a size the record cannot hold (more
+// than 2 GiB of pixels) raises EImagingError instead of answering false, so the operation
+// never carries on with an empty record in its hands.
+void CreateWorkImage(int32_t Width, int32_t Height, TImageFormat Format, TImageData& Image);
+
 // Address of pixel (X, Y) of an ordinary-format image.
 inline uint8_t* PixelAddress(const TImageData& Image, int32_t X, int32_t Y, int32_t BytesPerPixel) {
   return static_cast<uint8_t*>(Image.Bits) +

@@ -22,9 +22,9 @@ void RotateQuarterTurns(TImageData& Image, int32_t Turn) {
   const int32_t Bpp = InfoOf(Image).BytesPerPixel;
   TImageData Turned;
   if (Turn == 180 || W == H)
-    CreateImageData(W, H, Image.Format, Turned);
+    CreateWorkImage(W, H, Image.Format, Turned);
   else
-    CreateImageData(H, W, Image.Format, Turned);
+    CreateWorkImage(H, W, Image.Format, Turned);
   try {
     DispatchPixelSize(Bpp, [&](auto Size) {
       constexpr size_t N = decltype(Size)::Bytes;
@@ -130,7 +130,7 @@ void ShearRotate(TImageData& Image, float Angle) {
   TImageData First, Second;
   try {
     const int32_t W1 = CheckedExtent(double(H) * std::fabs(T) + W + 0.5);
-    CreateImageData(W1, H, Format, First);
+    CreateWorkImage(W1, H, Format, First);
     for (int32_t I = 0; I < H; ++I) {
       const double V = T >= 0 ? T * (I + 0.5) : T * (I - H + 0.5);
       ShearLine(Image, First, I, Bpp, SplitShear(V), false);
@@ -138,7 +138,7 @@ void ShearRotate(TImageData& Image, float Angle) {
     ReleaseImageData(Image);
 
     const int32_t H2 = CheckedExtent(double(W) * std::fabs(S) + double(H) * C + 0.5) + 1;
-    CreateImageData(W1, H2, Format, Second);
+    CreateWorkImage(W1, H2, Format, Second);
     double V = S >= 0 ? double(S) * (W - 1) : -double(S) * (W - W1);
     for (int32_t I = 0; I < W1; ++I) {
       ShearLine(First, Second, I, Bpp, SplitShear(V), true);
@@ -147,7 +147,7 @@ void ShearRotate(TImageData& Image, float Angle) {
     ReleaseImageData(First);
 
     const int32_t W3 = CheckedExtent(double(H) * std::fabs(S) + double(W) * C + 0.5) + 1;
-    CreateImageData(W3, H2, Format, Image);
+    CreateWorkImage(W3, H2, Format, Image);
     V = S >= 0 ? -double(T) * S * (W - 1) : double(T) * (-double(S) * (W - 1) + 1 - H2);
     for (int32_t I = 0; I < H2; ++I) {
       ShearLine(Second, Image, I, Bpp, SplitShear(V), false);

@@ -17,6 +17,12 @@ void RaiseUnsupportedPixelSize(int32_t BytesPerPixel) {
   throw EImagingError(FormatText("Pixels of %d bytes are not supported here.", {BytesPerPixel}));
 }
 
+void CreateWorkImage(int32_t Width, int32_t Height, TImageFormat Format, TImageData& Image) {
+  if (!CreateImageData(Width, Height, Format, Image))
+    throw EImagingError(FormatText("Cannot create an image of %d x %d pixels in format %s: it would be too large.",
+                                   {Width, Height, ImageFormatName(Format)}));
+}
+
 TOrdinaryPixels::TOrdinaryPixels(TImageData& Image)
     : FImage(Image), FOriginalFormat(Image.Format), FConverted(InfoOf(Image).IsSpecial) {
   if (FConverted) ConvertImageData(FImage, TImageFormat::Default);
