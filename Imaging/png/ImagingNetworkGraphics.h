@@ -26,6 +26,7 @@ public:
   bool Progressive() const { return FProgressive != 0; }
   void SetProgressive(bool Value) { FProgressive = Value ? OptionTrue : 0; }
   int32_t ZLibStrategy() const { return FZLibStategy; }
+  void SetZLibStrategy(int32_t Value) { FZLibStategy = Value; }
 
 protected:
   void SetUpFormat() override;
