@@ -151,7 +151,7 @@ void TMultiImage::InsertRecords(int32_t Index, int32_t Count,
   if (FDataArray.empty()) Index = 0;
   if (Index < 0 || Index > ImageCount() || Count <= 0) return;
   // Built aside first: the sources may be records of this very list, which the insertion moves.
-  TDynImageDataArray NewRecords(size_t(Count));
+  TDynImageDataArray NewRecords(static_cast<size_t>(Count));
   try {
     for (int32_t I = 0; I < Count; ++I) MakeRecord(I, NewRecords[size_t(I)]);
   } catch (...) {
