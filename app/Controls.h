@@ -13,7 +13,7 @@
 // What a drag over a control would do if dropped now.
 enum class TDragOperation { None, Move, Copy, Link };
 
-using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TClickEvent = std::function<void(QObject* Sender)>;
 using TDragOverEvent =
     std::function<void(QObject* Sender, const QStringList& Files, TDragOperation& Operation)>;
 using TDragDropEvent = std::function<void(QObject* Sender, const QStringList& Files)>;
@@ -37,7 +37,7 @@ public:
   TImageWrapMode WrapMode() const { return FWrapMode; }
   void SetWrapMode(TImageWrapMode Value);
 
-  TNotifyEvent OnClick;
+  TClickEvent OnClick;
   TDragOverEvent OnDragOver; // set: the control takes part in drag and drop
   TDragDropEvent OnDragDrop;
 
@@ -94,7 +94,7 @@ class TClickableLabel : public QLabel {
   Q_OBJECT
 public:
   using QLabel::QLabel;
-  TNotifyEvent OnClick;
+  TClickEvent OnClick;
 
 protected:
   void mouseReleaseEvent(QMouseEvent* Event) override;

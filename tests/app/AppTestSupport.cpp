@@ -1,0 +1,63 @@
+#include "AppTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TScratchFolder::TScratchFolder() {
+  char Template[] = "/tmp/tessary-app-test-XXXXXX";
+  if (::mkdtemp(Template) == nullptr)
+    throw std::runtime_error("cannot create a scratch folder");
+  FPath = std::string(Template) + "/";
+}
+
+TScratchFolder::~TScratchFolder() {
+  std::error_code Error;
+  std::filesystem::remove_all(FPath, Error);
+}
+
+std::string FixturePath(const std::string& Name) {
+  return std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/app/" + Name;
+}
+
+std::string ReadTextFile(const std::string& Path) {
+  std::ifstream Stream(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << Stream.rdbuf();
+  return Text.str();
+}
+
+void WriteTextFile(const std::string& Path, const std::string& Text) {
+  std::ofstream Stream(Path, std::ios::binary);
+  Stream << Text;
+}
+
+void CopyFile(const std::string& From, const std::string& To) {
+  std::filesystem::copy_file(From, To, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> FilesIn(const std::string& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+    Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+TScopedEnv::TScopedEnv(const char* Name, const std::string& Value) : FName(Name) {
+  if (const char* Old = std::getenv(Name)) {
+    FHadValue = true;
+    FOldValue = Old;
+  }
+  ::setenv(Name, Value.c_str(), 1);
+}
+
+TScopedEnv::~TScopedEnv() {
+  if (FHadValue)
+    ::setenv(FName.c_str(), FOldValue.c_str(), 1);
+  else
+    ::unsetenv(FName.c_str());
+}

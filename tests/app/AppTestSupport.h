@@ -1,0 +1,39 @@
+// Helpers shared by the window's tests: scratch folders and fixture paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TScratchFolder {
+public:
+  TScratchFolder();
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  ~TScratchFolder();
+  // The folder's path with a trailing '/'.
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+};
+
+std::string FixturePath(const std::string& Name); // under tests/fixtures/app/
+std::string ReadTextFile(const std::string& Path);
+void WriteTextFile(const std::string& Path, const std::string& Text);
+void CopyFile(const std::string& From, const std::string& To);
+std::vector<std::string> FilesIn(const std::string& Folder); // names only, sorted
+
+// Sets an environment variable for the life of the object, restoring the old value after.
+class TScopedEnv {
+public:
+  TScopedEnv(const char* Name, const std::string& Value);
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+  ~TScopedEnv();
+
+private:
+  std::string FName;
+  bool FHadValue = false;
+  std::string FOldValue;
+};

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "ConversionWorkflow.h"
+#include "ImageMagickTool.h"
+
+namespace {
+
+class TRecordingHost : public TConversionHost {
+public:
+  std::vector<std::string> Log;
+  int Clears = 0;
+  std::vector<bool> CursorChanges;
+
+  void AppendLog(const std::string& Text) override { Log.push_back(Text); }
+  void ClearLog() override {
+    Log.clear();
+    ++Clears;
+  }
+  void ProcessMessages() override {}
+  void SetBusyCursor(bool Busy) override { CursorChanges.push_back(Busy); }
+
+  bool Logged(const std::string& Line) const {
+    return std::find(Log.begin(), Log.end(), Line) != Log.end();
+  }
+  bool LogContains(const std::string& Text) const {
+    return std::any_of(Log.begin(), Log.end(),
+                       [&Text](const std::string& Entry) { return Entry.find(Text) != std::string::npos; });
+  }
+};
+
+using TRecordedRuns = std::vector<std::vector<std::string>>;
+
+struct TFileParts {
+  const char* FileName;
+  const char* ImagePath;
+  const char* ImageFile;
+  const char* DesImageFile;
+};
+
+class SelectImageFileTest : public ::testing::TestWithParam<TFileParts> {};
+
+} // namespace
+
+TEST_P(SelectImageFileTest, SplitsThePathAndNamesTheSheet) {
+  TRecordingHost Host;
+  TConversionWorkflow Workflow(Host);
+  Workflow.SelectImageFile(GetParam().FileName);
+  EXPECT_EQ(Workflow.ImageFilePath, GetParam().FileName);
+  EXPECT_EQ(Workflow.ImagePath, GetParam().ImagePath);
+  EXPECT_EQ(Workflow.ImageFile, GetParam().ImageFile);
+  EXPECT_EQ(Workflow.DesImageFile, GetParam().DesImageFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SelectImageFileTest,
+    ::testing::Values(TFileParts{"/anim/walk.gif", "/anim/", "walk.gif", "walk.png"},
+                      TFileParts{"/anim/anim.GIF", "/anim/", "anim.GIF", "anim.png"},
+                      TFileParts{"/anim/anim", "/anim/", "anim", "anim.png"},
+                      TFileParts{"/a.b/c", "/a.b/", "c", "c.png"},
+                      TFileParts{"/x/My Pictures/a b.c.gif", "/x/My Pictures/", "a b.c.gif", "a b.c.png"},
+                      TFileParts{"walk.gif", "", "walk.gif", "walk.png"}));
+
+TEST(AcceptedImageFile, OnlyGifInAnyLetterCase) {
+  EXPECT_TRUE(IsAcceptedImageFile("/x/walk.gif"));
+  EXPECT_TRUE(IsAcceptedImageFile("/x/walk.GIF"));
+  EXPECT_TRUE(IsAcceptedImageFile("/x/walk.Gif"));
+  EXPECT_FALSE(IsAcceptedImageFile("/x/walk.png"));
+  EXPECT_FALSE(IsAcceptedImageFile("/x/walk.gif.png"));
+  EXPECT_FALSE(IsAcceptedImageFile("/x/gif"));
+  EXPECT_FALSE(IsAcceptedImageFile("/x.gif/walk"));
+}
+
+TEST(ColumnsFromSpinValue, TruncatesTowardZero) {
+  EXPECT_EQ(ColumnsFromSpinValue(4.7), 4);
+  EXPECT_EQ(ColumnsFromSpinValue(3), 3);
+  EXPECT_EQ(ColumnsFromSpinValue(30.99), 30);
+}
+
+TEST(ImageMagickArguments, Version7RunsMagickWithTheToolName) {
+  TImageMagickTool Tool{TImageMagickKind::Magick7, "/opt/im/"};
+  EXPECT_EQ(CoalesceArguments(Tool, "/p/a b.gif", "/p/_t.gif"),
+            (std::vector<std::string>{"/opt/im/magick", "convert", "-coalesce", "/p/a b.gif", "/p/_t.gif"}));
+  EXPECT_EQ(MontageArguments(Tool, "/p/_t.gif", 3, "/p/a b.png"),
+            (std::vector<std::string>{"/opt/im/magick", "montage", "/p/_t.gif", "-tile", "3x", "-geometry",
+                                      "+0+0", "-background", "none", "/p/a b.png"}));
+}
+
+TEST(ImageMagickArguments, Version6RunsConvertAndMontage) {
+  TImageMagickTool Tool{TImageMagickKind::Magick6, "/usr/bin/"};
+  EXPECT_EQ(CoalesceArguments(Tool, "/p/walk.gif", "/p/_t.gif"),
+            (std::vector<std::string>{"/usr/bin/convert", "-coalesce", "/p/walk.gif", "/p/_t.gif"}));
+  EXPECT_EQ(MontageArguments(Tool, "/p/_t.gif", 12, "/p/walk.png"),
+            (std::vector<std::string>{"/usr/bin/montage", "/p/_t.gif", "-tile", "12x", "-geometry", "+0+0",
+                                      "-background", "none", "/p/walk.png"}));
+}
+
+TEST(FindImageMagickTool, PrefersMagickAndNeedsBothProgramsOfVersion6) {
+  TScratchFolder Seven, Six, LoneConvert;
+  WriteTextFile(Seven.Path() + "magick", "");
+  WriteTextFile(Seven.Path() + "convert", "");
+  WriteTextFile(Seven.Path() + "montage", "");
+  WriteTextFile(Six.Path() + "convert", "");
+  WriteTextFile(Six.Path() + "montage", "");
+  WriteTextFile(LoneConvert.Path() + "convert", "");
+  EXPECT_EQ(FindImageMagickTool(Seven.Path()).Kind, TImageMagickKind::Magick7);
+  EXPECT_EQ(FindImageMagickTool(Six.Path()).Kind, TImageMagickKind::Magick6);
+  EXPECT_EQ(FindImageMagickTool(LoneConvert.Path()).Kind, TImageMagickKind::None);
+}
+
+TEST(DefaultImageMagickFolder, FirstFolderOnPathWithAUsableTool) {
+  TScratchFolder LoneConvert, Six, Seven;
+  WriteTextFile(LoneConvert.Path() + "convert", "");
+  WriteTextFile(Six.Path() + "convert", "");
+  WriteTextFile(Six.Path() + "montage", "");
+  WriteTextFile(Seven.Path() + "magick", "");
+  std::string Lone = LoneConvert.Path().substr(0, LoneConvert.Path().size() - 1);
+  {
+    TScopedEnv Path("PATH", Lone + "::relative:" + Six.Path() + ":" + Seven.Path());
+    EXPECT_EQ(DefaultImageMagickFolder(), Six.Path());
+  }
+  {
+    TScopedEnv Path("PATH", Lone);
+    EXPECT_EQ(DefaultImageMagickFolder(), "");
+  }
+}
+
+// A conversion against the fake tool of the fixtures, in a scratch tool folder, with the
+// source in a folder whose name has a space.
+class ConversionFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char* Current = ::getcwd(nullptr, 0);
+    FSavedFolder = Current;
+    std::free(Current);
+    SourceFolder = Pictures.Path() + "My Pictures/";
+    std::filesystem::create_directory(SourceFolder);
+    SourceFile = SourceFolder + "a b.gif";
+    SheetFile = SourceFolder + "a b.png";
+    CopyFile(FixturePath("walk.gif"), SourceFile);
+  }
+  void TearDown() override { (void)::chdir(FSavedFolder.c_str()); }
+
+  void InstallFakeTool(TImageMagickKind Kind) {
+    const std::string Script = FixturePath("fake-imagemagick.sh");
+    if (Kind == TImageMagickKind::Magick7) {
+      std::filesystem::create_symlink(Script, Tools.Path() + "magick");
+    } else {
+      std::filesystem::create_symlink(Script, Tools.Path() + "convert");
+      std::filesystem::create_symlink(Script, Tools.Path() + "montage");
+    }
+  }
+
+  TRecordedRuns RecordedRuns() const {
+    TRecordedRuns Runs(1);
+    std::string Text = ReadTextFile(RunLog);
+    size_t Start = 0;
+    for (size_t End; (End = Text.find('\n', Start)) != std::string::npos; Start = End + 1) {
+      std::string Line = Text.substr(Start, End - Start);
+      if (Line == "--")
+        Runs.emplace_back();
+      else
+        Runs.back().push_back(Line);
+    }
+    Runs.pop_back();
+    return Runs;
+  }
+
+  void Convert(double Columns = 3) {
+    TScopedEnv Log("FAKE_IMAGEMAGICK_LOG", RunLog);
+    TScopedEnv Mode("FAKE_IMAGEMAGICK_MODE", FakeMode);
+    Workflow.SelectImageFile(SourceFile);
+    Workflow.Start(Tools.Path(), Columns);
+  }
+
+  TScratchFolder Tools, Pictures, Records;
+  std::string RunLog = Records.Path() + "runs.log";
+  std::string FakeMode = "ok";
+  std::string SourceFolder, SourceFile, SheetFile;
+  TRecordingHost Host;
+  TConversionWorkflow Workflow{Host};
+
+private:
+  std::string FSavedFolder;
+};
+
+class ConversionTest : public ConversionFixture,
+                       public ::testing::WithParamInterface<TImageMagickKind> {};
+class ConversionEdgeTest : public ConversionFixture {};
+
+TEST_P(ConversionTest, RunsBothToolsWithSeparateArgumentsAndReportsTheSheet) {
+  InstallFakeTool(GetParam());
+  WriteTextFile(SourceFolder + "_.gif", "the user's own file");
+  Convert(4.7);
+
+  TRecordedRuns Runs = RecordedRuns();
+  ASSERT_EQ(Runs.size(), 2u);
+  ASSERT_EQ(Runs[0].size(), GetParam() == TImageMagickKind::Magick7 ? 5u : 4u);
+  const std::string TempFile = Runs[0].back();
+  EXPECT_EQ(TempFile.rfind(SourceFolder + "_tessary_", 0), 0u) << TempFile;
+  EXPECT_EQ(TempFile.substr(TempFile.size() - 4), ".gif");
+  const TImageMagickTool Tool{GetParam(), Tools.Path()};
+  EXPECT_EQ(Runs[0], CoalesceArguments(Tool, SourceFile, TempFile));
+  EXPECT_EQ(Runs[1], MontageArguments(Tool, TempFile, 4, SheetFile));
+  EXPECT_EQ(Runs[1][Runs[1].size() - 6], "4x");
+
+  EXPECT_EQ(Workflow.MagickExe, GetParam() == TImageMagickKind::Magick7 ? "magick" : "convert");
+  EXPECT_FALSE(std::filesystem::exists(TempFile));
+  EXPECT_EQ(ReadTextFile(SourceFolder + "_.gif"), "the user's own file");
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"_.gif", "a b.gif", "a b.png"}));
+  ASSERT_GE(Host.Log.size(), 3u);
+  EXPECT_EQ(Host.Log.front(), "Start conversion, please wait...");
+  EXPECT_TRUE(Host.Logged("fake convert wrote " + TempFile + "\n"));
+  EXPECT_EQ(Host.Log.back(), "PNG save to \"" + SheetFile + "\"");
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_P(ConversionTest, SecondStartClearsTheLogAndRepeatsBothRuns) {
+  InstallFakeTool(GetParam());
+  Convert();
+  Convert();
+  EXPECT_EQ(RecordedRuns().size(), 4u);
+  EXPECT_EQ(Host.Clears, 2);
+  EXPECT_EQ(Host.Log.front(), "Start conversion, please wait...");
+  EXPECT_EQ(std::count(Host.Log.begin(), Host.Log.end(), "PNG save to \"" + SheetFile + "\""), 1);
+}
+
+TEST_P(ConversionTest, FailedMontageDoesNotReportAnOldSheet) {
+  InstallFakeTool(GetParam());
+  WriteTextFile(SheetFile, "an older sheet");
+  FakeMode = "fail-montage";
+  Convert();
+  EXPECT_TRUE(Host.LogContains("montage: unable to open image"));
+  EXPECT_FALSE(Host.LogContains("PNG save to"));
+  EXPECT_EQ(ReadTextFile(SheetFile), "an older sheet");
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_P(ConversionTest, MontageThatWritesNothingIsNoSuccessEvenWithStatusZero) {
+  InstallFakeTool(GetParam());
+  WriteTextFile(SheetFile, "an older sheet");
+  FakeMode = "quiet-montage";
+  Convert();
+  EXPECT_EQ(RecordedRuns().size(), 2u);
+  EXPECT_FALSE(Host.LogContains("PNG save to"));
+}
+
+TEST_P(ConversionTest, MissingToolIsReportedWithoutClearingTheLog) {
+  Host.Log = {"an earlier line"};
+  Convert();
+  EXPECT_EQ(Host.Log, (std::vector<std::string>{"an earlier line", "ImageMagick tool not exists !"}));
+  EXPECT_EQ(Host.Clears, 0);
+  EXPECT_TRUE(Host.CursorChanges.empty());
+}
+
+TEST_P(ConversionTest, MissingToolIsCheckedBeforeTheImage) {
+  SourceFile = SourceFolder + "gone.gif";
+  Convert();
+  EXPECT_EQ(Host.Log, std::vector<std::string>{"ImageMagick tool not exists !"});
+}
+
+TEST_P(ConversionTest, MissingImageIsReportedWithoutClearingTheLog) {
+  InstallFakeTool(GetParam());
+  Host.Log = {"an earlier line"};
+  SourceFile = SourceFolder + "gone.gif";
+  Convert();
+  EXPECT_EQ(Host.Log, (std::vector<std::string>{"an earlier line", "Image \"" + SourceFile + "\" not exists !"}));
+  EXPECT_TRUE(RecordedRuns().empty());
+  EXPECT_TRUE(Host.CursorChanges.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMagick, ConversionTest,
+                         ::testing::Values(TImageMagickKind::Magick7, TImageMagickKind::Magick6),
+                         [](const auto& Info) {
+                           return Info.param == TImageMagickKind::Magick7 ? "Version7" : "Version6";
+                         });
+
+
+TEST_F(ConversionEdgeTest, ToolThatCannotBeStartedGetsAClearLogLine) {
+  WriteTextFile(Tools.Path() + "magick", "not a program"); // no execute permission
+  Convert();
+  EXPECT_TRUE(Host.LogContains("Can't start ImageMagick tool \"" + Tools.Path() + "magick\": "));
+  EXPECT_FALSE(Host.LogContains("PNG save to"));
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+// The conversion changes the current folder, so a relative tool folder is fixed beforehand.
+TEST_F(ConversionEdgeTest, RelativeToolFolderIsTakenFromTheCurrentFolder) {
+  InstallFakeTool(TImageMagickKind::Magick7);
+  std::filesystem::path ToolFolder = std::filesystem::path(Tools.Path()).parent_path();
+  ASSERT_EQ(::chdir(ToolFolder.parent_path().c_str()), 0);
+  TScopedEnv Log("FAKE_IMAGEMAGICK_LOG", RunLog);
+  Workflow.SelectImageFile(SourceFile);
+  Workflow.Start(ToolFolder.filename().string(), 3);
+  EXPECT_EQ(RecordedRuns().size(), 2u);
+  EXPECT_EQ(Host.Log.back(), "PNG save to \"" + SheetFile + "\"");
+}
+
+// The real ImageMagick found on PATH (Debian ships version 6) makes the sheet: frames in rows
+// of four, each at its place, on a transparent background.
+TEST_F(ConversionEdgeTest, RealImageMagickMakesTheSheet) {
+  const std::string Folder = DefaultImageMagickFolder();
+  if (Folder.empty())
+    GTEST_SKIP() << "no ImageMagick on PATH";
+  Workflow.SelectImageFile(SourceFile);
+  Workflow.Start(Folder, 4);
+  ASSERT_EQ(Host.Log.back(), "PNG save to \"" + SheetFile + "\"");
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
+
+  QImage Sheet(QString::fromStdString(SheetFile));
+  ASSERT_FALSE(Sheet.isNull());
+  Sheet = Sheet.convertToFormat(QImage::Format_ARGB32);
+  constexpr int FrameWidth = 64, FrameHeight = 48, Frames = 6, Columns = 4;
+  ASSERT_EQ(Sheet.size(), QSize(Columns * FrameWidth, 2 * FrameHeight));
+  // The fixture's frames: a disc of its own colour centred at (12 + 8 i, 24).
+  const QRgb Colours[Frames] = {0xFFE53935, 0xFFFB8C00, 0xFFFDD835, 0xFF43A047, 0xFF1E88E5, 0xFF8E24AA};
+  for (int Tile = 0; Tile < 8; ++Tile) {
+    const int Left = Tile % Columns * FrameWidth, Top = Tile / Columns * FrameHeight;
+    SCOPED_TRACE(Tile);
+    EXPECT_EQ(qAlpha(Sheet.pixel(Left, Top)), 0);
+    EXPECT_EQ(qAlpha(Sheet.pixel(Left + FrameWidth - 1, Top + FrameHeight - 1)), 0);
+    if (Tile < Frames)
+      EXPECT_EQ(Sheet.pixel(Left + 12 + 8 * Tile, Top + 24), Colours[Tile]);
+    else
+      EXPECT_EQ(qAlpha(Sheet.pixel(Left + FrameWidth / 2, Top + FrameHeight / 2)), 0);
+  }
+}
