@@ -54,11 +54,10 @@ static_assert(double(GrayIntB) == double(GrayWeightB) * double(1ull << GrayScale
 
 inline uint8_t GrayOfBytes(uint32_t R, uint32_t G, uint32_t B) {
   const uint64_t Sum = R * GrayIntR + G * GrayIntG + B * GrayIntB;
-  uint64_t Whole = Sum >> GrayScaleBits;
-  const uint64_t Fraction = Sum & ((1ull << GrayScaleBits) - 1);
+  // Adding just under one half, plus one more when the integer part is odd, rounds halves to
+  // even without a branch. The weights sum to slightly more than 1, but 255 still gives 255.
   const uint64_t Half = 1ull << (GrayScaleBits - 1);
-  if (Fraction > Half || (Fraction == Half && (Whole & 1))) ++Whole;
-  return uint8_t(Whole > 255 ? 255 : Whole);
+  return uint8_t((Sum + Half - 1 + ((Sum >> GrayScaleBits) & 1)) >> GrayScaleBits);
 }
 
 template <typename T> inline T LoadValue(const uint8_t* P) {

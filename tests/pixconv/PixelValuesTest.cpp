@@ -164,3 +164,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpandBitsTest, testing::ValuesIn(ExpandCases),
                          [](const testing::TestParamInfo<TExpandCase>& Info) { return Info.param.Name; });
 
 } // namespace
+
+namespace {
+
+// The 8-bit gray fast path rounds without floating point; it must equal the weighted sum of the
+// single-precision weights evaluated in double and rounded half to even.
+TEST(GrayWeightsTest, FastPathEqualsTheWeightedSum) {
+  TBytes Colours;
+  for (int32_t R = 0; R < 256; R += 5)
+    for (int32_t G = 0; G < 256; G += 5)
+      for (int32_t B = 0; B < 256; B += 5) Colours.insert(Colours.end(), {uint8_t(B), uint8_t(G), uint8_t(R)});
+  const TBytes Gray = RunConverter(TImageFormat::R8G8B8, Colours, TImageFormat::Gray8).Pixels;
+  for (size_t I = 0; I < Gray.size(); ++I) {
+    const double Sum =
+        Colours[3 * I + 2] * double(0.299f) + Colours[3 * I + 1] * double(0.587f) + Colours[3 * I] * double(0.114f);
+    ASSERT_EQ(Gray[I], uint8_t(std::nearbyint(Sum))) << I;
+  }
+}
+
+} // namespace
