@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ImagingConversion.h"
+#include "ImagingErrors.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ namespace {
 void ExpandPackedPixels(const void* Src, void* Dst, int32_t Width, bool Scale, int32_t SrcRowBytes, int32_t Height,
                         uint32_t BitsPerPixel) {
   if (Width <= 0 || Height <= 0) return;
+  // A row shorter than its pixels would be read past its end.
+  ImagingAssert(Src != nullptr && Dst != nullptr && int64_t(SrcRowBytes) * 8 >= int64_t(Width) * BitsPerPixel);
   const uint8_t* S = static_cast<const uint8_t*>(Src);
   uint8_t* D = static_cast<uint8_t*>(Dst);
   const uint32_t PixelsPerByte = 8 / BitsPerPixel;

@@ -122,6 +122,11 @@ void CreateOrFail(int32_t Width, int32_t Height, TImageFormat Format, TImageData
                                    {Width, Height, ImageFormatName(Format)}));
 }
 
+void ConvertOrFail(TImageData& Image, TImageFormat Format) {
+  if (!ConvertImageData(Image, Format))
+    throw EImagingError(FormatText("Could not convert the working image to format %s.", {ImageFormatName(Format)}));
+}
+
 // A new image of the special DstInfo format encoded from Source (in DstInfo's nearest format,
 // already fitted to whole blocks).
 TImageData EncodeToNewImage(const TImageData& Source, const TImageFormatInfo& DstInfo) {
@@ -161,13 +166,13 @@ void ConvertSpecialFormat(TImageData& Image, const TImageFormatInfo& SrcInfo, co
     try {
       if (DstInfo.IsSpecial) {
         if (DstInfo.SpecialNearestFormat != SrcInfo.SpecialNearestFormat)
-          ConvertImageData(Work, DstInfo.SpecialNearestFormat);
+          ConvertOrFail(Work, DstInfo.SpecialNearestFormat);
         FitToBlockSize(Work, DstInfo);
         TImageData Encoded = EncodeToNewImage(Work, DstInfo);
         ReleaseImageData(Work);
         Work = Encoded;
       } else {
-        ConvertImageData(Work, DstInfo.Format);
+        ConvertOrFail(Work, DstInfo.Format);
       }
     } catch (...) {
       ReleaseImageData(Work);
@@ -181,7 +186,7 @@ void ConvertSpecialFormat(TImageData& Image, const TImageFormatInfo& SrcInfo, co
   ImagingAssert(DstInfo.IsSpecial);
   TImageData Work = Image; // shares the pixels until the conversion below replaces them
   Work.Tag = nullptr;
-  ConvertImageData(Work, DstInfo.SpecialNearestFormat);
+  ConvertOrFail(Work, DstInfo.SpecialNearestFormat);
   ClearImageData(Image); // its blocks now belong to Work, or that conversion released them
   try {
     FitToBlockSize(Work, DstInfo);
