@@ -2,21 +2,14 @@
 // operations, I/O, file formats, image classes and canvases.
 #pragma once
 
+#include "ImagingCanvases.h"
+#include "ImagingClasses.h"
 #include "ImagingErrors.h"
+#include "ImagingFileFormats.h"
 #include "ImagingFormatTable.h"
+#include "ImagingIO.h"
+#include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "ImagingStartup.h"
 #include "ImagingTypes.h"
 #include "ImagingUtility.h"
-#if __has_include("ImagingOperations.h")
-#include "ImagingOperations.h"
-#endif
-#if __has_include("ImagingIO.h")
-#include "ImagingIO.h"
-#endif
-#if __has_include("ImagingFileFormats.h")
-#include "ImagingFileFormats.h"
-#endif
-#if __has_include("ImagingClasses.h")
-#include "ImagingClasses.h"
-#endif
