@@ -129,7 +129,7 @@ int32_t TBufferedStream::Write(const void* Buffer, int32_t Count) {
   return Count;
 }
 
-int32_t TBufferedStream::Seek(int32_t Offset, int16_t Origin) {
+int32_t TBufferedStream::Seek(int32_t Offset, int32_t Origin) {
   int64_t NewPosition;
   switch (Origin) {
   case SeekFromStart: NewPosition = Offset; break;

@@ -64,7 +64,7 @@ bool FileEof(TIOHandle Handle) {
 }
 
 int32_t FileSeek(TIOHandle Handle, int32_t Offset, TIOSeekOrigin Origin) {
-  return static_cast<TBufferedStream*>(Handle)->Seek(Offset, int16_t(Origin));
+  return static_cast<TBufferedStream*>(Handle)->Seek(Offset, int32_t(Origin));
 }
 
 int32_t FileTell(TIOHandle Handle) { return static_cast<TBufferedStream*>(Handle)->Position(); }

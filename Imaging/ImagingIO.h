@@ -72,7 +72,7 @@ public:
   int32_t Write(const void* Buffer, int32_t Count);
   // Origin 0/1/2 as TIOSeekOrigin; anything else raises "TBufferedStream.Seek: invalid origin".
   // The position is not clamped to the size.
-  int32_t Seek(int32_t Offset, int16_t Origin);
+  int32_t Seek(int32_t Offset, int32_t Origin);
   // Writes a dirty window back to the stream.
   void Commit();
 
