@@ -35,6 +35,8 @@ QFont FontOfSize(QFont Font, int PixelSize) {
 void TMainForm::CreateLayout() {
   setWindowTitle(QStringLiteral("Tessary by Orvel"));
   resize(ClientWidth, ClientHeight);
+  // The control widths below were laid out for 12-pixel text; only the titles are larger.
+  setFont(FontOfSize(font(), 12));
   auto* Root = new QVBoxLayout(this);
   Root->setContentsMargins(0, 0, 0, 0);
   Root->setSpacing(0);
@@ -108,7 +110,9 @@ void TMainForm::CreateLayout() {
   PathRow->setSpacing(0);
   ImageMagickPathLabel = Named(new QLabel(QStringLiteral("ImageMagick Path :"), layoutSDKTransPath2),
                                "ImageMagickPathLabel");
-  ImageMagickPathLabel->setFixedWidth(112);
+  // 112 pixels wide, or as wide as its text needs where the desktop's font is wider.
+  ImageMagickPathLabel->setMinimumWidth(112);
+  ImageMagickPathLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   ImageMagickPathLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   PathRow->addWidget(ImageMagickPathLabel);
   PathRow->addSpacing(3);
