@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "ImagingErrors.h"
@@ -53,8 +55,9 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   Sheet->add_option("--engine", O.Engine, "builtin, or magick to run the ImageMagick workflow of the window")
       ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();
   Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)");
-  Sheet->add_option("--data", O.DataFile, "Also write the Aseprite-style JSON data (default: beside the sheet)")
-      ->expected(0, 1);
+  // Taken out of the arguments before parsing (see TakeDataOption); listed here for --help.
+  Sheet->add_flag("--data", O.WriteData, std::string("--data[=FILE]: also write the Aseprite json-array data (default: beside the sheet, "
+                            "with the extension .json)"));
   Sheet->add_flag("--force", O.Force, "Replace existing outputs");
   Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once")->check(CLI::Range(1, 256));
   Sheet->add_flag("-q,--quiet", O.Quiet, "Print errors only");
@@ -73,6 +76,27 @@ void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
   Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")->required();
   Frames->add_flag("--force", O.Force, "Replace existing frame files");
   Frames->add_flag("-q,--quiet", O.Quiet, "Print errors only");
+}
+
+// "--data" takes an optional file name, which must then be attached ("--data=FILE"), as with
+// GNU tools: a parser that let it take the next argument would read "--data walk.gif" as a data
+// file name. The option is therefore removed from the sheet command's arguments here; the rest
+// go to the parser, in the reverse order it expects.
+std::vector<std::string> TakeDataOption(int argc, char** argv, TSheetCommandOptions& Options) {
+  std::vector<std::string> Arguments;
+  const bool IsSheet = argc > 1 && std::string(argv[1]) == "sheet";
+  bool AfterSeparator = false;
+  for (int I = 1; I < argc; ++I) {
+    const std::string Argument = argv[I];
+    if (Argument == "--") AfterSeparator = true;
+    if (IsSheet && !AfterSeparator && (Argument == "--data" || Argument.rfind("--data=", 0) == 0)) {
+      Options.WriteData = true;
+      Options.DataFile = Argument.size() > 7 ? Argument.substr(7) : std::string();
+      continue;
+    }
+    Arguments.push_back(Argument);
+  }
+  return std::vector<std::string>(Arguments.rbegin(), Arguments.rend());
 }
 
 } // namespace
@@ -95,16 +119,15 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   AddInfoCommand(App, InfoOptions);
   AddFramesCommand(App, FramesOptions);
 
+  std::vector<std::string> Arguments = TakeDataOption(argc, argv, SheetOptions);
   try {
-    App.parse(argc, argv);
+    App.parse(Arguments);
   } catch (const CLI::ParseError& E) {
     const int Code = App.exit(E);
     return Code == 0 ? 0 : ExitUsageError;
   }
 
   CLI::App* Sheet = App.get_subcommand("sheet");
-  SheetOptions.WriteData = Sheet->count("--data") > 0;
-
   try {
     TImagingSession Session;
     if (Sheet->parsed()) return RunSheetCommand(SheetOptions);

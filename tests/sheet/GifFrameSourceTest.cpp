@@ -83,9 +83,7 @@ TEST(GifFrameSource, SameFramesAsTheFrameworkOnDamagedFiles) {
     ASSERT_GE(Images.size(), 3u) << Name;
     // The minimum code size of frame 2 set to 12, which no decoder accepts: the frame is dropped.
     std::vector<uint8_t> BadCode = Good;
-    const size_t Descriptor = Images[2];
-    const uint8_t Packed = BadCode[Descriptor + 9];
-    BadCode[Descriptor + 10 + ((Packed & 0x80) ? 3u * (1u << ((Packed & 7) + 1)) : 0)] = 12;
+    BadCode[GifCodeSizeOffset(BadCode, Images[2])] = 12;
     WriteBytes(Scratch.File("bad-code.gif"), BadCode);
     ExpectSameFrames(Scratch.File("bad-code.gif"));
     // Cut inside the data of frame 2, then cut right after frame 1.
@@ -101,8 +99,7 @@ TEST(GifFrameSource, DroppedFrameShortensTheSheet) {
   TScratchFolder Scratch;
   std::vector<uint8_t> Gif = ReadBytes(SheetFixture("walk.gif"));
   const std::vector<size_t> Images = GifImageOffsets(Gif);
-  const uint8_t Packed = Gif[Images[3] + 9];
-  Gif[Images[3] + 10 + ((Packed & 0x80) ? 3u * (1u << ((Packed & 7) + 1)) : 0)] = 12;
+  Gif[GifCodeSizeOffset(Gif, Images[3])] = 12;
   WriteBytes(Scratch.File("in.gif"), Gif);
 
   TGifFrameSource Source(Scratch.File("in.gif"));

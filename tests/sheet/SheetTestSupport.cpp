@@ -167,3 +167,8 @@ std::vector<size_t> GifImageOffsets(const std::vector<uint8_t>& Gif) {
   }
   return Offsets;
 }
+
+size_t GifCodeSizeOffset(const std::vector<uint8_t>& Gif, size_t ImageOffset) {
+  const uint8_t Packed = Gif[ImageOffset + 9];
+  return ImageOffset + 10 + ((Packed & 0x80) ? 3u * (1u << ((Packed & 7) + 1)) : 0);
+}

@@ -54,3 +54,5 @@ std::vector<uint8_t> ReadBytes(const std::string& FileName);
 void WriteBytes(const std::string& FileName, const std::vector<uint8_t>& Bytes);
 // Offsets of the image separators (0x2C) of a GIF's frames, found by walking its blocks.
 std::vector<size_t> GifImageOffsets(const std::vector<uint8_t>& Gif);
+// Offset of the minimum code size byte of the frame whose separator is at ImageOffset.
+size_t GifCodeSizeOffset(const std::vector<uint8_t>& Gif, size_t ImageOffset);

@@ -1,0 +1,277 @@
+// The tessary command line run as a user runs it: a separate process, exit codes, messages,
+// and the files it leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CliTestSupport.h"
+#include "CommandLine.h"
+#include "MiniJson.h"
+#include "SheetTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder holding copies of the sheet fixtures, so outputs written beside an input
+// never land in the source tree.
+class CliTest : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* Name : {"walk.gif", "stack.gif", "previous.gif", "still.gif"})
+      fs::copy_file(SheetFixture(Name), Scratch.File(Name));
+  }
+  TCliRun Run(const std::vector<std::string>& Arguments) { return RunCli(Arguments, Scratch.Path()); }
+  TJson ParseFile(const std::string& Name) {
+    const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
+    TJson Value;
+    std::string Error;
+    EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
+    return Value;
+  }
+  TScratchFolder Scratch;
+};
+
+struct TExitCase {
+  std::vector<std::string> Arguments;
+  int Code;
+  const char* ErrorText; // part of standard error, or "" for none expected
+};
+
+void PrintTo(const TExitCase& C, std::ostream* Out) {
+  for (const std::string& A : C.Arguments) *Out << A << ' ';
+}
+
+class CliExitCodes : public CliTest, public testing::WithParamInterface<TExitCase> {};
+
+TEST_P(CliExitCodes, CodeAndMessage) {
+  const TExitCase& C = GetParam();
+  const TCliRun R = Run(C.Arguments);
+  EXPECT_EQ(R.Code, C.Code) << R.Err;
+  if (*C.ErrorText) {
+    EXPECT_NE(R.Err.find(C.ErrorText), std::string::npos) << R.Err;
+  }
+  if (C.Code == 0) {
+    EXPECT_EQ(R.Err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliExitCodes,
+    testing::Values(
+        TExitCase{{"sheet", "walk.gif"}, 0, ""}, TExitCase{{"sheet", "walk.gif", "-c", "30", "-o", "x.png"}, 0, ""},
+        TExitCase{{"sheet", "walk.gif", "missing.gif"}, 1, "missing.gif"},
+        TExitCase{{"sheet", "nothing.gif"}, 1, "nothing.gif"},
+        TExitCase{{"sheet", "walk.gif", "--frames", "9"}, 1, "frames 0 to 6"},
+        TExitCase{{"info", "nothing.gif"}, 1, "nothing.gif"}, TExitCase{{"sheet"}, 2, "INPUT"},
+        TExitCase{{"sheet", "walk.gif", "-c", "31"}, 2, "columns"},
+        TExitCase{{"sheet", "walk.gif", "-c", "0"}, 2, "columns"},
+        TExitCase{{"sheet", "walk.gif", "--spacing", "-1"}, 2, "spacing"},
+        TExitCase{{"sheet", "walk.gif", "--frames", "3-1"}, 2, "ends before it starts"},
+        TExitCase{{"sheet", "walk.gif", "--frames", "x"}, 2, "not a frame number"},
+        TExitCase{{"sheet", "walk.gif", "--engine", "gimp"}, 2, "engine"},
+        TExitCase{{"sheet", "walk.gif", "--engine", "magick", "--spacing", "2"}, 2, "built-in engine"},
+        TExitCase{{"sheet", "walk.gif", "stack.gif", "-o", "one.png"}, 2, "folder"},
+        TExitCase{{"sheet", "walk.gif", "--unknown"}, 2, "unknown"}, TExitCase{{"frames", "walk.gif"}, 2, "output"},
+        TExitCase{{"launch"}, 2, "usage"}));
+
+TEST_F(CliTest, ExistingOutputIsKeptWithoutForce) {
+  WriteBytes(Scratch.File("walk.png"), {'o', 'l', 'd'});
+  TCliRun R = Run({"sheet", "walk.gif"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("walk.png\" already exists"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("--force"), std::string::npos) << R.Err;
+  EXPECT_EQ(ReadBytes(Scratch.File("walk.png")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  R = Run({"sheet", "walk.gif", "--force"});
+  EXPECT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(ReadPngWithLibpng(Scratch.File("walk.png")).Width, 144);
+}
+
+TEST_F(CliTest, InputIsNeverOverwritten) {
+  ASSERT_EQ(Run({"sheet", "still.gif"}).Code, 0);
+  // still.png as input would be written to still.png.
+  const std::vector<uint8_t> Before = ReadBytes(Scratch.File("still.png"));
+  const TCliRun R = Run({"sheet", "still.png", "--force"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("input file itself"), std::string::npos) << R.Err;
+  EXPECT_EQ(ReadBytes(Scratch.File("still.png")), Before);
+}
+
+// A conversion that fails after it started writing leaves neither a sheet nor a temporary file.
+TEST_F(CliTest, FailedConversionLeavesNoFile) {
+  std::vector<uint8_t> Gif = ReadBytes(Scratch.File("walk.gif"));
+  for (size_t Offset : GifImageOffsets(Gif)) Gif[GifCodeSizeOffset(Gif, Offset)] = 12; // no frame decodes
+  WriteBytes(Scratch.File("broken.gif"), Gif);
+  const std::vector<std::string> Before = Scratch.List();
+  TCliRun R = Run({"sheet", "broken.gif", "--data"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("broken.gif"), std::string::npos) << R.Err;
+  EXPECT_EQ(Scratch.List(), Before);
+
+  // A 16000 x 16000 screen in two columns is over the pixel-count limit.
+  WriteBytes(Scratch.File("huge.gif"), {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0, 0, 0, 0x2C, 0, 0, 0,
+                                        0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
+  const std::vector<std::string> BeforeHuge = Scratch.List();
+  R = Run({"sheet", "huge.gif", "-c", "2"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("huge.gif"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("32000 x 16000"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("pixel-count limit"), std::string::npos) << R.Err;
+  EXPECT_EQ(Scratch.List(), BeforeHuge);
+}
+
+TEST_F(CliTest, DataFileHasTheJsonArrayShape) {
+  const TCliRun R = Run({"sheet", "walk.gif", "--data", "--spacing", "2", "--margin", "1"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  const TJson Data = ParseFile("walk.json");
+  const TRgbaImage Sheet = ReadPngWithLibpng(Scratch.File("walk.png"));
+  ASSERT_EQ(Data["frames"].Kind, TJson::Array);
+  ASSERT_EQ(Data["frames"].Items.size(), 7u);
+  for (size_t I = 0; I < 7; ++I) {
+    const TJson& F = Data["frames"][I];
+    EXPECT_EQ(F["filename"].StringValue, "walk " + std::to_string(I) + ".gif");
+    EXPECT_EQ(F["frame"]["x"].Int(), 1 + int(I % 3) * 50);
+    EXPECT_EQ(F["frame"]["y"].Int(), 1 + int(I / 3) * 34);
+    EXPECT_EQ(F["frame"]["w"].Int(), 48);
+    EXPECT_EQ(F["frame"]["h"].Int(), 32);
+    EXPECT_FALSE(F["rotated"].BoolValue);
+    EXPECT_EQ(F["rotated"].Kind, TJson::Bool);
+    EXPECT_FALSE(F["trimmed"].BoolValue);
+    EXPECT_EQ(F["spriteSourceSize"]["x"].Int(), 0);
+    EXPECT_EQ(F["spriteSourceSize"]["w"].Int(), 48);
+    EXPECT_EQ(F["sourceSize"]["w"].Int(), 48);
+    EXPECT_EQ(F["sourceSize"]["h"].Int(), 32);
+    EXPECT_EQ(F["duration"].Int(), 80);
+  }
+  const TJson& Meta = Data["meta"];
+  EXPECT_EQ(Meta["app"].StringValue, "Tessary");
+  EXPECT_EQ(Meta["version"].Kind, TJson::String);
+  EXPECT_EQ(Meta["image"].StringValue, "walk.png");
+  EXPECT_EQ(Meta["format"].StringValue, "RGBA8888");
+  EXPECT_EQ(Meta["size"]["w"].Int(), Sheet.Width);
+  EXPECT_EQ(Meta["size"]["h"].Int(), Sheet.Height);
+  EXPECT_EQ(Meta["scale"].StringValue, "1");
+  ASSERT_EQ(Meta["frameTags"].Items.size(), 1u);
+  EXPECT_EQ(Meta["frameTags"][0]["name"].StringValue, "walk");
+  EXPECT_EQ(Meta["frameTags"][0]["from"].Int(), 0);
+  EXPECT_EQ(Meta["frameTags"][0]["to"].Int(), 6);
+  const TJson& Grid = Meta["grid"];
+  EXPECT_EQ(Grid["frameWidth"].Int(), 48);
+  EXPECT_EQ(Grid["frameHeight"].Int(), 32);
+  EXPECT_EQ(Grid["columns"].Int(), 3);
+  EXPECT_EQ(Grid["rows"].Int(), 3);
+  EXPECT_EQ(Grid["frameCount"].Int(), 7);
+  EXPECT_EQ(Grid["margin"].Int(), 1);
+  EXPECT_EQ(Grid["spacing"].Int(), 2);
+  EXPECT_EQ(Grid["loop"].Int(), 0);
+}
+
+TEST_F(CliTest, FrameListChoosesCellsAndData) {
+  const TCliRun R = Run({"sheet", "stack.gif", "--frames", "0,2", "--data=stack-data.json", "-c", "1"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  const TJson Data = ParseFile("stack-data.json");
+  ASSERT_EQ(Data["frames"].Items.size(), 2u);
+  EXPECT_EQ(Data["frames"][0]["filename"].StringValue, "stack 0.gif");
+  EXPECT_EQ(Data["frames"][1]["filename"].StringValue, "stack 2.gif");
+  EXPECT_EQ(Data["frames"][1]["frame"]["y"].Int(), 40);
+  EXPECT_EQ(Data["frames"][1]["duration"].Int(), 120);
+  EXPECT_EQ(Data["meta"]["grid"]["loop"].Int(), 3); // 2 repeats stored: 3 plays
+  EXPECT_EQ(ReadPngWithLibpng(Scratch.File("stack.png")).Height, 80);
+}
+
+// Several inputs in parallel processes give the same files as one after another, and one bad
+// input does not stop the others.
+TEST_F(CliTest, ParallelJobsMatchSequentialRuns) {
+  fs::create_directory(Scratch.File("seq"));
+  fs::create_directory(Scratch.File("par"));
+  const std::vector<std::string> Inputs = {"walk.gif", "stack.gif", "previous.gif", "still.gif"};
+  std::vector<std::string> Arguments = {"sheet", "-o", "seq", "--data"};
+  Arguments.insert(Arguments.end(), Inputs.begin(), Inputs.end());
+  ASSERT_EQ(Run(Arguments).Code, 0);
+
+  Arguments = {"sheet", "-o", "par", "-j", "3", "--json", "missing.gif"};
+  Arguments.insert(Arguments.end(), Inputs.begin(), Inputs.end());
+  const TCliRun R = Run(Arguments);
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("missing.gif"), std::string::npos) << R.Err;
+  for (const std::string& Input : Inputs) {
+    const std::string Stem = fs::path(Input).stem().string();
+    EXPECT_EQ(ReadBytes(Scratch.File("par/" + Stem + ".png")), ReadBytes(Scratch.File("seq/" + Stem + ".png"))) << Stem;
+  }
+  TJson Results;
+  std::string Error;
+  ASSERT_TRUE(ParseJson(R.Out, Results, Error)) << Error << "\n" << R.Out;
+  EXPECT_EQ(Results["converted"].Int(), 4);
+  EXPECT_EQ(Results["failed"].Int(), 1);
+  ASSERT_EQ(Results["results"].Items.size(), 5u);
+  EXPECT_FALSE(Results["results"][0]["ok"].BoolValue);
+  EXPECT_NE(Results["results"][0]["error"].StringValue, "");
+  EXPECT_TRUE(Results["results"][1]["ok"].BoolValue);
+  EXPECT_EQ(Results["results"][1]["output"].StringValue, "par/walk.png");
+  EXPECT_EQ(Results["results"][1]["frames"].Int(), 7);
+  EXPECT_EQ(Results["results"][1]["width"].Int(), 144);
+}
+
+TEST_F(CliTest, InfoReportsFormatSizeFramesDelaysAndLoops) {
+  const TCliRun R = Run({"info", "stack.gif", "--json"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  TJson Info;
+  std::string Error;
+  ASSERT_TRUE(ParseJson(R.Out, Info, Error)) << Error;
+  EXPECT_EQ(Info["format"].StringValue, "GIF");
+  EXPECT_EQ(Info["width"].Int(), 50);
+  EXPECT_EQ(Info["height"].Int(), 40);
+  EXPECT_EQ(Info["frameCount"].Int(), 4);
+  EXPECT_EQ(Info["loopCount"].Int(), 3);
+  ASSERT_EQ(Info["delays"].Items.size(), 4u);
+  for (const TJson& Delay : Info["delays"].Items) EXPECT_EQ(Delay.Int(), 120);
+
+  const TCliRun Text = Run({"info", "still.gif"});
+  ASSERT_EQ(Text.Code, 0);
+  EXPECT_NE(Text.Out.find("17 x 13"), std::string::npos) << Text.Out;
+  EXPECT_NE(Text.Out.find("Frames:     1"), std::string::npos) << Text.Out;
+}
+
+TEST_F(CliTest, FramesWritesEveryComposedFrame) {
+  ASSERT_EQ(Run({"sheet", "previous.gif", "-c", "1"}).Code, 0);
+  TCliRun R = Run({"frames", "previous.gif", "-o", "frames"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  const TRgbaImage Sheet = ReadPngWithLibpng(Scratch.File("previous.png"));
+  for (int I = 0; I < 4; ++I) {
+    const TRgbaImage Frame = ReadPngWithLibpng(Scratch.File("frames/previous_00" + std::to_string(I) + ".png"));
+    EXPECT_EQ(CountDifferentPixels(Frame, Sheet.Crop(0, I * 36, 36, 36)), 0) << I;
+  }
+  EXPECT_FALSE(fs::exists(Scratch.File("frames/previous_004.png")));
+  R = Run({"frames", "previous.gif", "-o", "frames"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("already exists"), std::string::npos) << R.Err;
+  EXPECT_EQ(Run({"frames", "previous.gif", "-o", "frames", "--force"}).Code, 0);
+}
+
+// The window's ImageMagick workflow, headless: same log, and on a file where the two pipelines
+// agree, the same pixels as the built-in engine.
+TEST_F(CliTest, MagickEngineRunsTheWindowWorkflow) {
+  if (!ImageMagickAvailable()) GTEST_SKIP() << "ImageMagick 6 is not installed";
+  fs::create_directory(Scratch.File("im"));
+  fs::copy_file(Scratch.File("walk.gif"), Scratch.File("im/walk.gif"));
+  const TCliRun R = Run({"sheet", "im/walk.gif", "--engine", "magick"});
+  ASSERT_EQ(R.Code, 0) << R.Out << R.Err;
+  EXPECT_NE(R.Out.find("PNG save to \"" + fs::canonical(Scratch.File("im")).string() + "/walk.png\""),
+            std::string::npos)
+      << R.Out;
+  ASSERT_EQ(Run({"sheet", "walk.gif"}).Code, 0);
+  EXPECT_EQ(CountDifferentPixels(ReadPngWithLibpng(Scratch.File("im/walk.png")),
+                                 ReadPngWithLibpng(Scratch.File("walk.png"))),
+            0);
+  EXPECT_EQ(Run({"sheet", "im/walk.gif", "--engine", "magick"}).Code, 1); // kept without --force
+}
+
+TEST(CommandLineDispatch, WithoutSubcommandTheWindowOpens) {
+  for (std::vector<const char*> Args : {std::vector<const char*>{"tessary"}, {"tessary", "walk.gif"}}) {
+    bool Handled = true;
+    EXPECT_EQ(RunCommandLine(int(Args.size()), const_cast<char**>(Args.data()), Handled), 0);
+    EXPECT_FALSE(Handled);
+  }
+}
+
+} // namespace
