@@ -9,14 +9,6 @@
 
 namespace {
 
-constexpr uint8_t ExtensionIntroducer = 0x21;
-constexpr uint8_t ImageSeparator = 0x2C;
-constexpr uint8_t Trailer = 0x3B;
-constexpr uint8_t GraphicControlLabel = 0xF9;
-constexpr uint8_t ApplicationLabel = 0xFF;
-constexpr uint8_t CommentLabel = 0xFE;
-constexpr uint8_t PlainTextLabel = 0x01;
-
 TColor32Rec OpaqueColor(const uint8_t* Rgb) {
   TColor32Rec C;
   C.R = Rgb[0];
@@ -26,9 +18,9 @@ TColor32Rec OpaqueColor(const uint8_t* Rgb) {
   return C;
 }
 
-bool IsBlockId(uint8_t Id) { return Id == ExtensionIntroducer || Id == ImageSeparator || Id == Trailer; }
+bool IsBlockId(uint8_t Id) { return Id == GifExtensionIntroducer || Id == GifImageSeparator || Id == GifTrailer; }
 bool IsExtensionLabel(uint8_t Id) {
-  return Id == GraphicControlLabel || Id == ApplicationLabel || Id == CommentLabel || Id == PlainTextLabel;
+  return Id == GifGraphicControlLabel || Id == GifApplicationLabel || Id == GifCommentLabel || Id == GifPlainTextLabel;
 }
 
 // One walk over the blocks; the state the reader keeps per load.
@@ -43,7 +35,7 @@ private:
   // End of input reads as the trailer.
   uint8_t ReadBlockId() {
     uint8_t Id = 0;
-    return FIO.Read(FHandle, &Id, 1) == 1 ? Id : Trailer;
+    return FIO.Read(FHandle, &Id, 1) == 1 ? Id : GifTrailer;
   }
   int32_t ReadBytes(void* Buffer, int32_t Count) {
     std::memset(Buffer, 0, size_t(Count));
@@ -65,7 +57,7 @@ private:
   TIOHandle FHandle;
   TGifScan& FScan;
   int32_t FInputSize;
-  uint8_t FBlockId = Trailer;
+  uint8_t FBlockId = GifTrailer;
   uint8_t FBackIndex = 0;
   uint8_t FGraphicControl[6] = {};
   bool FHasGraphicControl = false;
@@ -90,19 +82,19 @@ void TGifBlockWalker::Walk() {
   FScan.Height = FScan.ScreenHeight;
 
   FBlockId = ReadBlockId();
-  while (FBlockId != Trailer) {
+  while (FBlockId != GifTrailer) {
     while (!IsBlockId(FBlockId)) FBlockId = ReadBlockId();
     ReadExtensions();
-    if (FBlockId == ImageSeparator) ReadImageFrame();
+    if (FBlockId == GifImageSeparator) ReadImageFrame();
     FBlockId = ReadBlockId();
-    if (!IsBlockId(FBlockId)) FBlockId = Trailer;
+    if (!IsBlockId(FBlockId)) FBlockId = GifTrailer;
   }
 }
 
 void TGifBlockWalker::ReadExtensions() {
   FHasGraphicControl = false;
   FHasLoopingExtension = false;
-  while (FBlockId == ExtensionIntroducer) {
+  while (FBlockId == GifExtensionIntroducer) {
     HandleExtension(ReadBlockId());
     FBlockId = ReadBlockId();
     while (IsExtensionLabel(FBlockId)) {
@@ -113,10 +105,10 @@ void TGifBlockWalker::ReadExtensions() {
 }
 
 void TGifBlockWalker::HandleExtension(uint8_t Label) {
-  if (Label == GraphicControlLabel) {
+  if (Label == GifGraphicControlLabel) {
     ReadBytes(FGraphicControl, 6);
     FHasGraphicControl = true;
-  } else if (Label == ApplicationLabel && !FHasLoopingExtension) {
+  } else if (Label == GifApplicationLabel && !FHasLoopingExtension) {
     uint8_t BlockSize = 0;
     ReadBytes(&BlockSize, 1);
     if (BlockSize < 11) {
@@ -190,7 +182,7 @@ void TGifBlockWalker::ReadImageFrame() {
   CheckPixelCountLimit(FScan.Width, FScan.Height, "GIF animation");
   if (FHasGraphicControl) {
     Frame.HasTransparency = (FGraphicControl[1] & 1) != 0;
-    Frame.Disposal = (FGraphicControl[1] >> 2) & 7;
+    Frame.Disposal = TDisposalMethod((FGraphicControl[1] >> 2) & 7);
     if (Frame.HasTransparency) Frame.TransIndex = FGraphicControl[4];
     Frame.Delay = (FGraphicControl[2] | (FGraphicControl[3] << 8)) * 10;
   }

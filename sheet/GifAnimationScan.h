@@ -4,6 +4,8 @@
 // core's GIF reader (stray bytes, extension runs, the looping extension, frames dropped for an
 // out-of-screen position), so the frames it finds and the composition size it computes are the
 // ones a full load gives. Whether a frame's data decodes is only known when it is decoded.
+// (The codec's reader cannot stop after a frame: it reads every frame into memory, so the walk
+// is done here once more, on the codec's block vocabulary.)
 #pragma once
 
 #include <cstdint>
@@ -11,20 +13,14 @@
 
 #include "ImagingIO.h"
 #include "ImagingTypes.h"
-
-enum TGifDisposal : int32_t {
-  GifNoRemoval = 0,
-  GifLeave = 1,
-  GifRestoreBackground = 2,
-  GifRestorePrevious = 3,
-};
+#include "gif/GifTypes.h"
 
 struct TGifFrameRecord {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Width = 0;  // corrected to the screen like the reader does
   int32_t Height = 0;
-  int32_t Disposal = GifNoRemoval;
+  TDisposalMethod Disposal = dmNoRemoval;
   bool HasTransparency = false;
   int32_t TransIndex = 0;
   int32_t BackIndex = 0;

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "ImagingErrors.h"
+#include "ImagingFormatTable.h"
 #include "ImagingOperations.h"
 #include "ImagingUtility.h"
+#include "gif/GifComposition.h"
 
 TGifFrameSource::TGifFrameSource(const std::string& FileName) : FFileName(FileName) {
   UseFileIO();
@@ -13,8 +15,6 @@ TGifFrameSource::TGifFrameSource(const std::string& FileName) : FFileName(FileNa
   try {
     ScanGifAnimation(FIO, FHandle, FScan);
     if (FScan.Frames.empty()) RaiseImagingError("The GIF file holds no image.", {});
-    if (!CreateImageData(FScan.Width, FScan.Height, TImageFormat::A8R8G8B8, FCanvas))
-      RaiseImagingError("Cannot create a canvas of %d x %d pixels.", {FScan.Width, FScan.Height});
   } catch (...) {
     FIO.Close(FHandle);
     FHandle = nullptr;
@@ -31,34 +31,28 @@ TGifFrameSource::TGifFrameSource(const std::string& FileName) : FFileName(FileNa
 
 TGifFrameSource::~TGifFrameSource() {
   ReleaseImageData(FCanvas);
+  ReleaseImageData(FFrame);
+  ReleaseImageData(FReplayFrame);
   if (FHandle) FIO.Close(FHandle);
 }
 
-bool TGifFrameSource::DecodeFrame(int32_t ScanIndex, std::vector<uint8_t>& Indices, TColor32Rec (&Palette)[256]) {
+bool TGifFrameSource::DecodeFrame(int32_t ScanIndex, TImageData& Image) {
   const TGifFrameRecord& Frame = FScan.Frames[size_t(ScanIndex)];
   // The LZW collector reads through the active I/O table, which other loads may have changed.
   UseFileIO();
+  TColor32Rec Palette[256];
   ReadGifFramePalette(FIO, FHandle, FScan, Frame, Palette);
-  Indices.assign(size_t(Frame.Width) * size_t(Frame.Height), 0);
+  if (!CreateImageData(Frame.Width, Frame.Height, TImageFormat::Index8, Image))
+    RaiseImagingError("Cannot create a frame of %d x %d pixels.", {Frame.Width, Frame.Height});
+  std::memcpy(Image.Palette, Palette, sizeof(Palette));
   FBlocks.clear();
   try {
     CollectImageDataBlocks(FHandle, FBlocks);
-    DecodeLzwData(FBlocks, Frame.Width, Frame.Height, Frame.Interlaced, Indices.data());
+    DecodeLzwData(FBlocks, Frame.Width, Frame.Height, Frame.Interlaced, static_cast<uint8_t*>(Image.Bits));
   } catch (const EImagingError&) {
     return false; // the reader drops such a frame and keeps the others
   }
   return true;
-}
-
-void TGifFrameSource::PasteOpaquePixels(const TGifFrameRecord& Frame, const std::vector<uint8_t>& Indices,
-                                        const TColor32Rec (&Palette)[256]) {
-  auto* Canvas = static_cast<uint32_t*>(FCanvas.Bits);
-  const uint8_t* Src = Indices.data();
-  for (int32_t Y = 0; Y < Frame.Height; ++Y) {
-    uint32_t* Dest = Canvas + size_t(Frame.Top + Y) * size_t(FCanvas.Width) + size_t(Frame.Left);
-    for (int32_t X = 0; X < Frame.Width; ++X, ++Src)
-      if (Palette[*Src].A != 0) Dest[X] = Palette[*Src].Color;
-  }
 }
 
 void TGifFrameSource::FillRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TColor32Rec Color) {
@@ -76,47 +70,51 @@ void TGifFrameSource::Replay(TColor32Rec Background) {
   size_t Start = 0;
   for (size_t J = FKept.size(); J-- > 1;) {
     const TGifFrameRecord& R = FScan.Frames[size_t(FKept[J].ScanIndex)];
-    if (R.Width == FCanvas.Width && R.Height == FCanvas.Height && R.Disposal == GifRestoreBackground) {
+    if (R.Width == FCanvas.Width && R.Height == FCanvas.Height && R.Disposal == dmRestoreBackground) {
       Start = J;
       break;
     }
   }
-  TColor32Rec Palette[256];
   for (size_t J = Start; J < FKept.size(); ++J) {
     const TGifFrameRecord& R = FScan.Frames[size_t(FKept[J].ScanIndex)];
-    if (R.Disposal == GifNoRemoval || R.Disposal == GifLeave) {
+    if (R.Disposal == dmNoRemoval || R.Disposal == dmLeave) {
       // It decoded the first time; the same bytes decode the same way again.
-      if (DecodeFrame(FKept[J].ScanIndex, FReplayIndices, Palette)) PasteOpaquePixels(R, FReplayIndices, Palette);
-    } else if (R.Disposal == GifRestoreBackground && J > Start) {
+      if (DecodeFrame(FKept[J].ScanIndex, FReplayFrame)) PasteOpaquePixels(FCanvas, FReplayFrame, R.Left, R.Top);
+    } else if (R.Disposal == dmRestoreBackground && J > Start) {
       FillRect(R.Left, R.Top, R.Width, R.Height, Background);
     }
   }
 }
 
 bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
-  TColor32Rec Palette[256];
+  // Made on first use, not when opening: a caller checks the sheet size against the pixel-count
+  // limit between the two, and a tiny file can announce a canvas of gigabytes.
+  if (!IsImageDataValid(FCanvas) && FNextScanIndex < FScan.Frames.size() &&
+      !CreateImageData(FScan.Width, FScan.Height, TImageFormat::A8R8G8B8, FCanvas))
+    RaiseImagingError("Cannot create a canvas of %d x %d pixels.", {FScan.Width, FScan.Height});
   while (FNextScanIndex < FScan.Frames.size()) {
     const int32_t ScanIndex = int32_t(FNextScanIndex++);
-    if (!DecodeFrame(ScanIndex, FIndices, Palette)) {
+    if (!DecodeFrame(ScanIndex, FFrame)) {
       // Later frames move up one place, as in a full load.
       FInfo.Delays.erase(FInfo.Delays.begin() + ptrdiff_t(FKept.size()));
       --FInfo.FrameCount;
       continue;
     }
     const TGifFrameRecord& R = FScan.Frames[size_t(ScanIndex)];
+    const TColor32Rec* Palette = FFrame.Palette;
     TColor32Rec Background = Palette[R.BackIndex];
     const bool FromPrevious =
-        !FKept.empty() && FScan.Frames[size_t(FKept.back().ScanIndex)].Disposal != GifRestorePrevious;
+        !FKept.empty() && FScan.Frames[size_t(FKept.back().ScanIndex)].Disposal != dmRestorePrevious;
     if (FromPrevious) {
       const TKeptFrame& Previous = FKept.back();
       const TGifFrameRecord& P = FScan.Frames[size_t(Previous.ScanIndex)];
-      if (P.Disposal == GifRestoreBackground)
+      if (P.Disposal == dmRestoreBackground)
         FillRect(P.Left, P.Top, P.Width, P.Height, P.HasTransparency ? Previous.TransColor : Background);
     } else {
       if (R.HasTransparency) Background = Palette[R.TransIndex];
       Replay(Background);
     }
-    PasteOpaquePixels(R, FIndices, Palette);
+    PasteOpaquePixels(FCanvas, FFrame, R.Left, R.Top);
     FKept.push_back({ScanIndex, Palette[R.TransIndex]});
     ++FFramesRead;
     Frame = &FCanvas;

@@ -24,10 +24,9 @@ public:
   const TGifScan& Scan() const { return FScan; }
 
 private:
-  // Decodes scanned frame ScanIndex into Indices with its palette; false when its data is broken.
-  bool DecodeFrame(int32_t ScanIndex, std::vector<uint8_t>& Indices, TColor32Rec (&Palette)[256]);
-  void PasteOpaquePixels(const TGifFrameRecord& Frame, const std::vector<uint8_t>& Indices,
-                         const TColor32Rec (&Palette)[256]);
+  // Decodes scanned frame ScanIndex into Image (Index8 with the frame's palette); false when its
+  // data is broken.
+  bool DecodeFrame(int32_t ScanIndex, TImageData& Image);
   void FillRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TColor32Rec Color);
   // Rebuilds the canvas for a frame that cannot start from the previous one.
   void Replay(TColor32Rec Background);
@@ -44,7 +43,7 @@ private:
   size_t FNextScanIndex = 0;
   std::vector<TKeptFrame> FKept;
   TImageData FCanvas{};
-  std::vector<uint8_t> FIndices;
-  std::vector<uint8_t> FReplayIndices;
+  TImageData FFrame{};
+  TImageData FReplayFrame{};
   TGifDataBlocks FBlocks;
 };
