@@ -236,6 +236,33 @@ TEST(BaseImageTest, EventsFireAfterChanges) {
   EXPECT_EQ(PixelChanges, 4);
 }
 
+TEST(BaseImageTest, OperationsBetweenImagesNotifyTheDestination) {
+  TMultiImage Source, Dest, NoImage;
+  TImageData Marked = MarkedImage(0x40, 8);
+  Source.AddImage(Marked);
+  Source.SetActiveImage(0);
+  ReleaseImageData(Marked);
+  Dest.SetImageCount(1);
+  int DestSizeChanges = 0, DestPixelChanges = 0;
+  Dest.SetOnDataSizeChanged([&](TBaseImage&) { ++DestSizeChanges; });
+  Dest.SetOnPixelsChanged([&](TBaseImage&) { ++DestPixelChanges; });
+
+  Source.CopyTo(0, 0, 8, 2, &Dest, 1, 1);
+  EXPECT_EQ(DestPixelChanges, 1);
+  EXPECT_EQ(*static_cast<uint8_t*>(Dest.PixelPointer(1, 1)), 0x40);
+  Source.StretchTo(0, 0, 8, 2, &Dest, 0, 0, 16, 16, rfNearest);
+  EXPECT_EQ(DestPixelChanges, 2);
+  Source.ResizeToFit(4, 4, rfNearest, &Dest);
+  EXPECT_EQ(Dest.Width(), 4);
+  EXPECT_EQ(Dest.Height(), 1);
+  EXPECT_EQ(DestSizeChanges, 1);
+  // Destinations without a current image take nothing.
+  Source.CopyTo(0, 0, 8, 2, &NoImage, 0, 0);
+  Source.ResizeToFit(4, 4, rfNearest, &NoImage);
+  Source.ResizeToFit(4, 4, rfNearest, nullptr);
+  EXPECT_EQ(NoImage.ImageCount(), 0);
+}
+
 class ClassesFileTest : public testing::Test {
 protected:
   void SetUp() override { RegisterTestFileFormats(); }
