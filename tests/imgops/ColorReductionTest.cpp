@@ -8,6 +8,7 @@
 #include "ImageTestSupport.h"
 #include "ImagingColorReduction.h"
 #include "ImagingErrors.h"
+#include "ImagingOptions.h"
 
 namespace {
 
@@ -69,6 +70,20 @@ TEST(MedianCutReduce, MaskMergesColoursDifferingOnlyInLowBits) {
   EXPECT_NE(Indices[0], Indices[3]);
   EXPECT_EQ(Palette[Indices[0]].Color, 0xF0102030u); // averages of the masked values
   EXPECT_EQ(Palette[2].Color, OpaqueBlack);
+}
+
+TEST(ConvertToIndex8, ReductionMaskOptionMergesNearColours) {
+  const int32_t Saved = ReductionMask;
+  ReductionMask = 0xF0;
+  TTestImage Image(3, 1, F::A8R8G8B8);
+  Image.SetArgb(0, 0, 0xFF405060);
+  Image.SetArgb(1, 0, 0xFF4F5F6F);
+  Image.SetArgb(2, 0, 0xFF000000);
+  const bool Converted = ConvertImageData(Image.Data, F::Index8);
+  ReductionMask = Saved;
+  ASSERT_TRUE(Converted);
+  EXPECT_EQ(Image.Bytes()[0], Image.Bytes()[1]);
+  EXPECT_NE(Image.Bytes()[0], Image.Bytes()[2]);
 }
 
 TEST(MedianCutReduce, ManyColoursAreSplitIntoNearbyBoxes) {

@@ -1,6 +1,8 @@
 // Copying, filling, recolouring and stretching rectangles; single-pixel access.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ImageTestSupport.h"
 #include "ImagingErrors.h"
 
@@ -135,6 +137,26 @@ TEST(StretchImageRect, SpecialDestinationIsRecompressed) {
   ASSERT_TRUE(StretchImageRect(Src.Data, 0, 0, 1, 1, Dst.Data, 8, 0, 8, 4, rfBicubic));
   EXPECT_EQ(Dst.Data.Format, F::Binary);
   EXPECT_EQ(Dst.Copy(), (std::vector<uint8_t>{0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF}));
+}
+
+// Rectangles anywhere around two small images, run under the sanitizers: whatever the
+// clipping makes of them, nothing is read or written outside the pixel blocks.
+TEST(RectOperations, ArbitraryRectanglesStayInsideBothImages) {
+  std::mt19937 Random(1234);
+  auto Pick = [&](int32_t Low, int32_t High) { return std::uniform_int_distribution<int32_t>(Low, High)(Random); };
+  TTestImage Src(7, 5, F::A8R8G8B8), Dst(9, 6, F::R8G8B8), Indexed(6, 6, F::Index8);
+  Src.FillPattern();
+  const uint32_t Color = 0x80FF00FF;
+  for (int Round = 0; Round < 3000; ++Round) {
+    const int32_t SX = Pick(-12, 12), SY = Pick(-12, 12), SW = Pick(-3, 25), SH = Pick(-3, 25);
+    const int32_t DX = Pick(-12, 12), DY = Pick(-12, 12), DW = Pick(-3, 25), DH = Pick(-3, 25);
+    CopyImageRect(Src.Data, SX, SY, SW, SH, Dst.Data, DX, DY);
+    StretchImageRect(Src.Data, SX, SY, SW, SH, Dst.Data, DX, DY, DW, DH, TResizeFilter(Round % 4));
+    StretchImageRect(Src.Data, SX, SY, SW, SH, Indexed.Data, DX, DY, DW, DH, rfBilinear);
+    FillImageRect(Dst.Data, DX, DY, DW, DH, &Color);
+    ReplaceImageColor(Dst.Data, SX, SY, SW, SH, &Color, &Color);
+  }
+  SUCCEED();
 }
 
 TEST(PixelAccess, GoesThroughTheGenericReadersAndWriters) {
