@@ -246,3 +246,45 @@ TEST(SpecialConversionTest, FitToBlockSizeLeavesWholeBlocksAlone) {
 }
 
 } // namespace
+
+namespace {
+
+struct TSpecialPair {
+  TNamedFormat Ordinary, Special;
+};
+
+std::vector<TSpecialPair> OrdinaryAndSpecialPairs() {
+  const TNamedFormat Specials[] = {{F::DXT1, "DXT1"},   {F::DXT3, "DXT3"},   {F::DXT5, "DXT5"},    {F::BTC, "BTC"},
+                                   {F::ATI1N, "ATI1N"}, {F::ATI2N, "ATI2N"}, {F::Binary, "Binary"}};
+  std::vector<TSpecialPair> Pairs;
+  for (const TNamedFormat& Ordinary : OrdinaryFormats())
+    for (const TNamedFormat& Special : Specials) Pairs.push_back({Ordinary, Special});
+  return Pairs;
+}
+
+class SpecialTripTest : public testing::TestWithParam<TSpecialPair> {};
+
+// Every ordinary format goes into every special format and back, from arbitrary pixel bytes
+// (NaNs and infinities included for the float formats): valid images of the fitted size.
+TEST_P(SpecialTripTest, IntoTheSpecialFormatAndBack) {
+  const F Ordinary = GetParam().Ordinary.Format, Special = GetParam().Special.Format;
+  TOwnedImage Image(7, 5, Ordinary);
+  uint32_t State = 99;
+  for (int32_t I = 0; I < Image.Data.Size; ++I) Image.Bytes()[I] = uint8_t((State = State * 69069u + 1u) >> 24);
+  ASSERT_TRUE(ConvertImageData(Image.Data, Special));
+  EXPECT_TRUE(IsImageDataValid(Image.Data));
+  EXPECT_EQ(Image.Data.Palette, nullptr);
+  ASSERT_TRUE(ConvertImageData(Image.Data, Ordinary));
+  EXPECT_TRUE(IsImageDataValid(Image.Data));
+  EXPECT_EQ(Image.Data.Format, Ordinary);
+  const bool Blocks = Special != F::Binary;
+  EXPECT_EQ(Image.Data.Width, Blocks ? 8 : 7);
+  EXPECT_EQ(Image.Data.Height, Blocks ? 8 : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, SpecialTripTest, testing::ValuesIn(OrdinaryAndSpecialPairs()),
+                         [](const testing::TestParamInfo<TSpecialPair>& Info) {
+                           return std::string(Info.param.Ordinary.Name) + "_via_" + Info.param.Special.Name;
+                         });
+
+} // namespace
