@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImagingCanvases.h"
+#include "ImagingClasses.h"
 #include "ImagingConversion.h"
 #include "ImagingFormatTable.h"
 #include "ImagingOperations.h"
@@ -21,6 +22,12 @@ std::vector<TImagingCanvasClass>* CanvasClasses = nullptr;
 std::unique_ptr<TImagingCanvas> TImagingCanvasClassInfo::CreateForData(PImageData ImageDataPointer) const {
   std::unique_ptr<TImagingCanvas> Canvas = Create();
   Canvas->CreateForData(ImageDataPointer);
+  return Canvas;
+}
+
+std::unique_ptr<TImagingCanvas> TImagingCanvasClassInfo::CreateForImage(TBaseImage& Image) const {
+  std::unique_ptr<TImagingCanvas> Canvas = Create();
+  Canvas->CreateForImage(Image);
   return Canvas;
 }
 
@@ -100,6 +107,8 @@ void TImagingCanvas::CreateForData(PImageData ImageDataPointer) {
   FPenMode = pmSolid;
   UpdateCanvasState();
 }
+
+void TImagingCanvas::CreateForImage(TBaseImage& Image) { CreateForData(Image.ImageDataPointer()); }
 
 void TImagingCanvas::UpdateCanvasState() {
   if (FPData == nullptr) throw EImagingCanvasError("Canvas is not attached to an image.");

@@ -1,6 +1,7 @@
 // Canvas registry, construction, state and properties, and the rectangular pen and fill rules.
 #include "CanvasTestSupport.h"
 
+#include "ImagingClasses.h"
 #include "ImagingFormatTable.h"
 
 namespace {
@@ -82,6 +83,16 @@ TEST(CanvasConstruction, AnUnattachedOrFailedCanvasRefusesToDraw) {
   EXPECT_THROW(Canvas->CreateForData(nullptr), EImagingCanvasError);
   EXPECT_FALSE(Canvas->Valid());
   EXPECT_THROW(Canvas->FillRect({0, 0, 2, 2}), EImagingCanvasError);
+}
+
+TEST(CanvasConstruction, DrawsOnTheCurrentImageOfAnImageObject) {
+  std::unique_ptr<TMultiImage> Images = TMultiImage::CreateFromParams(3, 2, TImageFormat::A8R8G8B8, 2);
+  std::unique_ptr<TImagingCanvas> Canvas =
+      CanvasClassForImage(*Images->ImageDataPointer())->CreateForImage(*Images);
+  EXPECT_EQ(Canvas->CanvasClass(), TFastARGB32Canvas::ClassType());
+  Canvas->SetFillColor32(0xFF336699);
+  Canvas->Clear();
+  EXPECT_EQ(static_cast<uint32_t*>(Images->Bits())[5], 0xFF336699u);
 }
 
 TEST(CanvasState, ACanvasWhoseImageChangedMustBeUpdatedBeforeDrawing) {
