@@ -117,6 +117,11 @@ void TImagingCanvas::StretchDrawBlended(const TRect& SrcRect, TImagingCanvas& De
   int32_t XLow = Area.SrcX, XHigh = Area.SrcX - 1;
   ResampleMapBounds(MapX, XLow, XHigh);
   if (XHigh < XLow) return;
+  // The maps clamp every position into the source run; reading relies on that.
+  int32_t YLow = Area.SrcY, YHigh = Area.SrcY - 1;
+  ResampleMapBounds(MapY, YLow, YHigh);
+  ImagingAssert(XLow >= Area.SrcX && XHigh < Area.SrcX + Area.SrcWidth);
+  ImagingAssert(YLow >= Area.SrcY && YHigh < Area.SrcY + Area.SrcHeight);
 
   const TImageFormatInfo& SrcInfo = FFormatInfo;
   const TImageFormatInfo& DstInfo = DestCanvas.FFormatInfo;
