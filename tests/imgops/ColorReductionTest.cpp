@@ -103,6 +103,123 @@ TEST(MedianCutReduce, ManyColoursAreSplitIntoNearbyBoxes) {
   EXPECT_LT(double(Error) / double(Pixels.size()), 3 * 24.0);
 }
 
+// The median cut written as plainly as possible: boxes holding lists of colours, a linear
+// search for the first containing box. The production code must give the same palette and
+// indices with its faster storage.
+struct TReferenceResult {
+  std::vector<uint32_t> Palette;
+  std::vector<uint8_t> Indices;
+};
+
+TReferenceResult ReferenceMedianCut(const std::vector<uint32_t>& Pixels, int32_t MaxColors, uint8_t Mask) {
+  struct TBox {
+    int32_t Min[4] = {256, 256, 256, 256}, Max[4] = {-1, -1, -1, -1}; // order A, R, G, B
+    int64_t Total = 0;
+    std::vector<std::pair<uint32_t, int64_t>> Colors;
+    uint32_t Color = 0;
+  };
+  auto Channel = [](uint32_t C, int K) { return int32_t((C >> (24 - 8 * K)) & 0xFF); }; // A, R, G, B
+  auto Measure = [&](TBox& Box) {
+    std::fill(Box.Min, Box.Min + 4, 256);
+    std::fill(Box.Max, Box.Max + 4, -1);
+    Box.Total = 0;
+    for (auto [C, N] : Box.Colors) {
+      for (int K = 0; K < 4; ++K) Box.Min[K] = std::min(Box.Min[K], Channel(C, K)), Box.Max[K] = std::max(Box.Max[K], Channel(C, K));
+      Box.Total += N;
+    }
+  };
+  const int64_t Weights[4] = {1024, 612, 1202, 234};
+  auto Extent = [&](const TBox& Box) {
+    int64_t E = 0;
+    for (int K = 0; K < 4; ++K) E = std::max(E, int64_t(Box.Max[K] - Box.Min[K]) * Weights[K]);
+    return E;
+  };
+  std::map<uint32_t, int64_t> Histogram;
+  const uint32_t KeyMask = Mask * 0x01010101u;
+  for (uint32_t P : Pixels) ++Histogram[P & KeyMask];
+  std::vector<TBox> Boxes(1);
+  Boxes[0].Colors.assign(Histogram.begin(), Histogram.end());
+  Measure(Boxes[0]);
+  while (!Histogram.empty() && int32_t(Boxes.size()) < MaxColors) {
+    size_t Widest = 0;
+    for (size_t I = 1; I < Boxes.size(); ++I)
+      if (Extent(Boxes[I]) > Extent(Boxes[Widest])) Widest = I;
+    const int64_t E = Extent(Boxes[Widest]);
+    if (E == 0) break;
+    int K = 0;
+    while (int64_t(Boxes[Widest].Max[K] - Boxes[Widest].Min[K]) * Weights[K] != E) ++K;
+    const int32_t Split = (Boxes[Widest].Min[K] + Boxes[Widest].Max[K]) / 2;
+    TBox Low, High;
+    for (auto Entry : Boxes[Widest].Colors) (Channel(Entry.first, K) <= Split ? Low : High).Colors.push_back(Entry);
+    Measure(Low);
+    Measure(High);
+    Boxes[Widest] = Low;
+    Boxes.push_back(High);
+  }
+  for (TBox& Box : Boxes) {
+    uint32_t Color = 0xFF000000;
+    if (Box.Total > 0) {
+      Color = 0;
+      for (int K = 0; K < 4; ++K) {
+        int64_t Sum = 0;
+        for (auto [C, N] : Box.Colors) Sum += N * Channel(C, K);
+        Color |= uint32_t(Sum / Box.Total) << (24 - 8 * K);
+      }
+    }
+    Box.Color = Color;
+    for (int K = 0; K < 4; ++K) Box.Min[K] &= Mask, Box.Max[K] = (Box.Max[K] & Mask) + (255 - Mask);
+  }
+  for (size_t J = 0; J + 1 < Boxes.size(); ++J) {
+    size_t Largest = J;
+    for (size_t I = J + 1; I < Boxes.size(); ++I)
+      if (Boxes[I].Total > Boxes[Largest].Total) Largest = I;
+    std::swap(Boxes[J], Boxes[Largest]);
+  }
+  TReferenceResult Result;
+  for (int32_t I = 0; I < MaxColors; ++I) Result.Palette.push_back(I < int32_t(Boxes.size()) ? Boxes[size_t(I)].Color : 0xFF000000);
+  for (uint32_t P : Pixels) {
+    uint8_t Index = 0;
+    for (size_t B = 0; B < Boxes.size(); ++B) {
+      bool Inside = true;
+      for (int K = 0; K < 4; ++K) Inside = Inside && Channel(P, K) >= Boxes[B].Min[K] && Channel(P, K) <= Boxes[B].Max[K];
+      if (Inside) {
+        Index = uint8_t(B);
+        break;
+      }
+    }
+    Result.Indices.push_back(Index);
+  }
+  return Result;
+}
+
+class MedianCutDifferentialTest : public testing::TestWithParam<std::tuple<uint8_t, int32_t, uint32_t>> {};
+
+TEST_P(MedianCutDifferentialTest, MatchesThePlainAlgorithm) {
+  const auto [Mask, MaxColors, Spread] = GetParam();
+  std::mt19937 Random(Mask * 7 + uint32_t(MaxColors));
+  // Clustered colours (a few hundred centres with noise), as in real frames.
+  std::vector<uint32_t> Centres(300);
+  for (uint32_t& C : Centres) C = Random();
+  std::vector<uint32_t> Pixels(6000);
+  for (uint32_t& P : Pixels) {
+    uint32_t C = Centres[Random() % Centres.size()];
+    for (int K = 0; K < 4; ++K) {
+      const int32_t V = int32_t((C >> (8 * K)) & 0xFF) + int32_t(Random() % (2 * Spread + 1)) - int32_t(Spread);
+      C = (C & ~(0xFFu << (8 * K))) | (uint32_t(std::clamp(V, 0, 255)) << (8 * K));
+    }
+    P = C;
+  }
+  const TReferenceResult Expected = ReferenceMedianCut(Pixels, MaxColors, Mask);
+  std::vector<TColor32Rec> Palette;
+  const std::vector<uint8_t> Indices = Reduce(Pixels, MaxColors, Mask, Palette);
+  for (size_t I = 0; I < Expected.Palette.size(); ++I) ASSERT_EQ(Palette[I].Color, Expected.Palette[I]) << I;
+  EXPECT_EQ(Indices, Expected.Indices);
+}
+
+INSTANTIATE_TEST_SUITE_P(MasksAndSizes, MedianCutDifferentialTest,
+                         testing::Combine(testing::Values(uint8_t(0xFF), uint8_t(0xF0), uint8_t(0xE0)),
+                                          testing::Values(2, 16, 256), testing::Values(0u, 6u)));
+
 TEST(MedianCutReduce, StepsMayRunSeparatelyOverSeveralImages) {
   const std::vector<uint32_t> First = {0xFF0000FF, 0xFF0000FF}, Second = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
   std::vector<TColor32Rec> Palette(256);
