@@ -57,11 +57,11 @@ void LoadFromResource(TMultiImage& Image, const QString& ResourcePath) {
 } // namespace
 
 int FrameIndexAt(int FrameCount, float NormalizedTime) {
-  float Value = 0.0f + static_cast<float>(FrameCount - 0) * NormalizedTime;
-  if (!std::isfinite(Value))
+  if (FrameCount <= 1 || !(NormalizedTime > 0.0f)) // also a NaN time
     return 0;
-  int Index = static_cast<int>(std::clamp(std::trunc(Value), -1.0f, static_cast<float>(FrameCount)));
-  return std::clamp(Index, 0, std::max(FrameCount - 1, 0));
+  const float Value = static_cast<float>(FrameCount) * NormalizedTime;
+  // Clamped while still a float, so that no time converts to an out-of-range integer.
+  return static_cast<int>(std::min(std::trunc(Value), static_cast<float>(FrameCount - 1)));
 }
 
 TKivImageAnimation::TKivImageAnimation(QObject* AOwner) : QAbstractAnimation(AOwner) {

@@ -45,6 +45,8 @@ struct TDirectCase {
 
 class DirectFormatTest : public ::testing::TestWithParam<TDirectCase> {};
 
+void PrintTo(const TDirectCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
 } // namespace
 
 TEST(ImageDataToDisplayBitmap, A8R8G8B8IsCopiedByteForByteIntoAResizedBitmap) {

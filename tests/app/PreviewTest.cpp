@@ -19,6 +19,10 @@ struct TFrameCase {
 
 class FrameIndexTest : public ::testing::TestWithParam<TFrameCase> {};
 
+void PrintTo(const TFrameCase& Case, std::ostream* Stream) {
+  *Stream << Case.Frames << " frames at t = " << Case.Time;
+}
+
 // A component inside an image control, stopped at a chosen moment so that each test sees the
 // frame of exactly that time.
 class AnimationTest : public ::testing::Test {

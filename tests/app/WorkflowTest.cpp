@@ -45,7 +45,14 @@ struct TFileParts {
 
 class SelectImageFileTest : public ::testing::TestWithParam<TFileParts> {};
 
+void PrintTo(const TFileParts& Parts, std::ostream* Stream) { *Stream << Parts.FileName; }
+
 } // namespace
+
+// Found by the test framework through the argument's namespace.
+void PrintTo(TImageMagickKind Kind, std::ostream* Stream) {
+  *Stream << (Kind == TImageMagickKind::Magick7 ? "ImageMagick 7" : "ImageMagick 6");
+}
 
 TEST_P(SelectImageFileTest, SplitsThePathAndNamesTheSheet) {
   TRecordingHost Host;
