@@ -163,8 +163,10 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
 
   ReleaseImageData(Image);
   // Depths of 8 and 16 bits and Binary are unfiltered straight into the image's pixels; smaller
-  // depths go through a packed buffer first and are expanded afterwards.
-  uint8_t* Unfiltered = static_cast<uint8_t*>(AllocMemZero(Total));
+  // depths go through a packed buffer first and are expanded afterwards. Every row of a plain
+  // image is written in full, so only interlaced images (whose passes are ORed or scattered
+  // into place) need a zeroed buffer; skipping the clearing saves a pass over large images.
+  uint8_t* Unfiltered = static_cast<uint8_t*>(H.Interlacing == 0 ? AllocMem(Total) : AllocMemZero(Total));
   std::vector<uint8_t> Lines;
   try {
     TZLibInflater Inflater(Frame.IDATMemory.data(), Frame.IDATMemory.size());
@@ -180,7 +182,8 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
           SwapRedBlue(Line + 1, Width, H.BitDepth, BytesPerPixel);
         uint8_t* Output = Unfiltered + Y * RowSize;
         // An unknown filter type leaves the row zero.
-        UnfilterRow(Line[0], BytesPerPixel, Line + 1, int32_t(RowSize), Output, Prior);
+        if (!UnfilterRow(Line[0], BytesPerPixel, Line + 1, int32_t(RowSize), Output, Prior))
+          std::memset(Output, 0, size_t(RowSize));
         Prior = Output;
       }
     } else {

@@ -128,17 +128,17 @@ void TNGFileSaver::StoreImageToPNGFrame(const TIHDR& IHDR, const void* Bits, con
   const bool SwapRedBlue = IsColor && !FmtInfo.IsRBSwapped;
   const bool Is16Bit = IHDR.BitDepth == 16;
 
-  size_t Total = 0;
-  if (!CheckedMul(size_t(RowSize) + 1, size_t(Height), Total))
-    RaiseImagingError("Image of %dx%d pixels is too large to save.", {Width, Height});
-  std::vector<uint8_t> Filtered(Total);
+  // Each row is filtered into one buffer and handed to zlib at once: the stream is the same as
+  // deflating the whole filtered image in one call, without holding a filtered copy of it.
+  std::vector<uint8_t> Filtered(size_t(RowSize) + 1);
   std::vector<uint8_t> ZeroRow(size_t(RowSize), 0);
   std::vector<uint8_t> Scratch(Adaptive ? size_t(RowSize) * PngFilterTypeCount : 0);
+  TZLibDeflater Deflater(CompressLevel, ZLibStrategy, IDATStream);
   const uint8_t* Raw = static_cast<const uint8_t*>(Bits);
   const uint8_t* Prior = ZeroRow.data();
   for (int32_t Y = 0; Y < Height; ++Y) {
     const uint8_t* Row = Raw + Y * RowSize;
-    uint8_t* Out = Filtered.data() + Y * (RowSize + 1);
+    uint8_t* Out = Filtered.data();
     uint8_t Type = FilterType;
     if (Adaptive)
       Type = ChooseRowFilter(Distance, Row, Prior, Out + 1, int32_t(RowSize), Scratch.data());
@@ -146,9 +146,10 @@ void TNGFileSaver::StoreImageToPNGFrame(const TIHDR& IHDR, const void* Bits, con
       FilterRow(Type, Distance, Row, Prior, Out + 1, int32_t(RowSize));
     ToFileSampleOrder(Out + 1, RowSize, Distance, SwapRedBlue, Is16Bit);
     Out[0] = Type;
+    Deflater.Write(Out, Filtered.size());
     Prior = Row;
   }
-  DeflateBuffer(Filtered.data(), Filtered.size(), CompressLevel, ZLibStrategy, IDATStream);
+  Deflater.Finish();
 }
 
 void TNGFileSaver::WriteChunk(TChunkCode Code, const uint8_t* Prefix, uint32_t PrefixLength,
