@@ -3,6 +3,7 @@
 // 8-bit channels by x257 (exact 65535/255), and 8-bit writers narrow by x255/65535 truncating, so
 // a full bit-field channel arrives as 254 in an 8-bit format.
 #include <algorithm>
+#include <utility>
 
 #include "ImagingConversion.h"
 #include "ImagingConversionRows.h"
