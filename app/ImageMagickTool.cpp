@@ -42,13 +42,13 @@ std::string DefaultImageMagickFolder() {
   const char* Path = std::getenv("PATH");
   if (Path == nullptr)
     return {};
-  std::string Remaining = Path;
+  const std::string SearchPath = Path;
   size_t Start = 0;
-  while (Start <= Remaining.size()) {
-    size_t End = Remaining.find(':', Start);
+  while (Start <= SearchPath.size()) {
+    size_t End = SearchPath.find(':', Start);
     if (End == std::string::npos)
-      End = Remaining.size();
-    std::string Entry = Remaining.substr(Start, End - Start);
+      End = SearchPath.size();
+    std::string Entry = SearchPath.substr(Start, End - Start);
     // An empty entry means the current directory, which is no stable default.
     if (!Entry.empty() && Entry.front() == '/' && FindImageMagickTool(WithTrailingSlash(Entry)).Found())
       return WithTrailingSlash(Entry);
