@@ -52,10 +52,17 @@ void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,
   const size_t FrameCount = SrcFrames.size();
   if (FrameCount == 0 || Images.size() != FrameCount || !NeedsComposition(acTL, SrcFrames))
     return;
+  // A frame that could not be decoded (a JPEG frame) leaves an empty record, for which the
+  // framework refuses the whole list; there is nothing to compose it with.
+  if (!AllImageDataValid(Images))
+    return;
   // Without its own fcTL the default image is only what viewers without APNG support show.
   const size_t FirstSource = (uint64_t(acTL.NumFrames) + 1 == FrameCount && SrcFrames[0]->fcTL.Width == 0) ? 1 : 0;
   const size_t OutputCount = FrameCount - FirstSource;
   const TIHDR& Header = SrcFrames[0]->IHDR;
+  // The frames were checked at their own (fcTL) sizes; the canvas comes from IHDR alone.
+  if (Header.Width == 0 || Header.Height == 0)
+    RaiseImagingError("Invalid APNG canvas size %dx%d. File may be corrupted.", {Header.Width, Header.Height});
   CheckPixelCountLimit(Header.Width, Header.Height, "APNG canvas");
   // Every composed frame is a whole canvas: a file of many tiny frames on a large canvas must
   // not be able to claim memory far beyond what the limit allows for one image per frame.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "ImagingErrors.h"
 #include "ImagingOptions.h"
@@ -202,6 +203,29 @@ TEST(PngReader, PhysicalSizeInMetresBecomesMetadata) {
   // A zero density says nothing usable; another unit is not a physical size.
   EXPECT_FALSE(std::get<0>(Load({0, 0, 0, 0, 0, 0, 0x0B, 0x13, 1})));
   EXPECT_FALSE(std::get<0>(Load({0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 0})));
+}
+
+// Inputs the fuzzer once broke the loader with; each must load or fail with an error.
+TEST(PngReader, FuzzerFindingsAreRefusedCleanly) {
+  for (const auto& Entry : std::filesystem::directory_iterator(PngFixturePath("fuzz"))) {
+    TFrames Frames;
+    try {
+      LoadPngBytes(ReadBinaryFile(Entry.path().string()), Frames);
+    } catch (const EImagingError& E) {
+      EXPECT_EQ(E.Message().find("Assertion"), std::string::npos) << Entry.path() << ": " << E.Message();
+    }
+  }
+}
+
+TEST(PngReader, JpegFrameInAnAnimationIsRefused) {
+  // A JHDR frame is recognised but not decoded; its empty record makes the load fail instead
+  // of reaching the composition.
+  TPngBuilder Png;
+  Png.IHDR(2, 2, 8, 0).Chunk("acTL", {0, 0, 0, 1, 0, 0, 0, 0});
+  Png.Chunk("fcTL", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0});
+  Png.IDAT({0, 5}).Chunk("JHDR", TBytes(16, 1)).IEND();
+  TFrames Frames;
+  EXPECT_FALSE(LoadPngBytes(Png.Bytes(), Frames));
 }
 
 } // namespace
