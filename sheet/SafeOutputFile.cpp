@@ -34,7 +34,10 @@ TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(Ta
   const std::filesystem::path Target(TargetName);
   std::filesystem::path Folder = Target.parent_path();
   // A leading dot hides the unfinished file from ordinary folder listings.
-  std::string Pattern = (Folder / ("." + Target.filename().string() + ".XXXXXX")).string();
+  std::string HiddenName = ".";
+  HiddenName += Target.filename().string();
+  HiddenName += ".XXXXXX";
+  std::string Pattern = (Folder / HiddenName).string();
   const int Fd = mkstemp(Pattern.data());
   if (Fd < 0)
     RaiseImagingError("Cannot create a file in the folder of \"%s\": %s.", {TargetName, SystemErrorText(errno)});
