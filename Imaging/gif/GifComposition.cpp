@@ -1,11 +1,15 @@
 // Composition of GIF animation frames.
 //
 // Normally frame i starts as a copy of composed frame i - 1, with frame i - 1's rectangle reset
-// when its disposal asks for that, and frame i pasted on top: one clone, at most one fill and
-// one paste. Only the first frame and a frame after a "restore previous" frame are rebuilt by
+// when its disposal asks for that, and frame i pasted on top: one copy, at most one fill and
+// one paste, done row by row in a single pass so each output row is written while it is in
+// the cache. Only the first frame and a frame after a "restore previous" frame are rebuilt by
 // replaying earlier frames, starting at the last full-size frame that restores the background
 // (everything before it is wiped out by it).
 #include "gif/GifComposition.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "ImagingErrors.h"
 #include "ImagingFormatTable.h"
@@ -14,6 +18,35 @@
 #include "ImagingUtility.h"
 
 namespace {
+
+// A frame's palette as 32-bit colours; alpha 0 marks the transparent index and the entries
+// beyond the file's colour table, which are never pasted.
+struct TPasteColors {
+  uint32_t Colors[256];
+  explicit TPasteColors(const TImageData& Frame) {
+    for (int32_t I = 0; I < 256; ++I) Colors[I] = Frame.Palette[I].Color;
+  }
+  void PasteRow(uint32_t* Dest, const uint8_t* Src, int32_t Count) const {
+    for (int32_t X = 0; X < Count; ++X) {
+      const uint32_t Color = Colors[Src[X]];
+      if (Color >> 24) Dest[X] = Color;
+    }
+  }
+};
+
+// An uninitialised A8R8G8B8 image: every pixel is written by the caller right away, so the
+// zero fill of CreateImageData would be a wasted pass over the largest buffers of a load.
+void AllocateComposedFrame(int32_t Width, int32_t Height, TImageData& Image) {
+  size_t Size = 0;
+  if (!CheckedMul(size_t(Width) * size_t(Height), sizeof(uint32_t), Size) || Size > size_t(INT32_MAX))
+    RaiseImagingError("GIF composition of %d x %d pixels is too large.", {Width, Height});
+  Image = TImageData{};
+  Image.Bits = AllocMem(Size);
+  Image.Width = Width;
+  Image.Height = Height;
+  Image.Format = TImageFormat::A8R8G8B8;
+  Image.Size = int32_t(Size);
+}
 
 class TGifComposer {
 public:
@@ -30,6 +63,8 @@ private:
   void FillFrameRect(TImageData& Out, const TFrameInfo& Info, TColor32Rec Color) {
     FillImageRect(Out, Info.Left, Info.Top, Info.Width, Info.Height, &Color.Color);
   }
+  void BuildFromPrevious(TImageData& Out, const TImageData& Previous, const TFrameInfo* Restore,
+                         TColor32Rec RestoreColor, size_t I);
   void Replay(TImageData& Out, size_t I, TColor32Rec Background);
 
   const TDynImageDataArray& FFrames;
@@ -37,7 +72,7 @@ private:
   int32_t FWidth;
   int32_t FHeight;
   // Composed frame i - 1 doubles as the cache of the previous result: it is not changed after
-  // it was built, so frame i can start from it directly.
+  // it was built, so frame i can start from it directly without a second copy.
   TDynImageDataArray& FOutput;
 };
 
@@ -48,19 +83,44 @@ void TGifComposer::BuildAnimationFrame(size_t I) {
   const bool FromPrevious = I >= 1 && FInfos[I - 1].Disposal != dmRestorePrevious &&
                             IsImageDataValid(FOutput[I - 1]);
   if (FromPrevious) {
-    if (!CloneImageData(FOutput[I - 1], Out)) RaiseImagingError("Could not copy GIF frame %d.", {int32_t(I - 1)});
     const TFrameInfo& Previous = FInfos[I - 1];
-    if (Previous.Disposal == dmRestoreBackground)
-      FillFrameRect(Out, Previous,
-                    Previous.HasTransparency ? PaletteEntry(I - 1, Previous.TransIndex) : Background);
-  } else {
-    if (Info.HasTransparency) Background = PaletteEntry(I, Info.TransIndex);
-    if (!CreateImageData(FWidth, FHeight, TImageFormat::A8R8G8B8, Out))
-      RaiseImagingError("Could not create composed GIF frame %d.", {int32_t(I)});
-    FillDWords(Out.Bits, Out.Size, Background.Color);
-    Replay(Out, I, Background);
+    const bool Restore = Previous.Disposal == dmRestoreBackground;
+    const TColor32Rec RestoreColor =
+        Previous.HasTransparency ? PaletteEntry(I - 1, Previous.TransIndex) : Background;
+    BuildFromPrevious(Out, FOutput[I - 1], Restore ? &Previous : nullptr, RestoreColor, I);
+    return;
   }
+  if (Info.HasTransparency) Background = PaletteEntry(I, Info.TransIndex);
+  AllocateComposedFrame(FWidth, FHeight, Out);
+  FillDWords(Out.Bits, Out.Size, Background.Color);
+  Replay(Out, I, Background);
   PasteOpaquePixels(Out, FFrames[I], Info.Left, Info.Top);
+}
+
+// Out = Previous, with the rectangle of Restore (if any) filled with RestoreColor and frame I
+// pasted on top, row by row.
+void TGifComposer::BuildFromPrevious(TImageData& Out, const TImageData& Previous,
+                                     const TFrameInfo* Restore, TColor32Rec RestoreColor, size_t I) {
+  AllocateComposedFrame(FWidth, FHeight, Out);
+  const TImageData& Frame = FFrames[I];
+  const TFrameInfo& Info = FInfos[I];
+  ImagingAssert(Info.Left >= 0 && Info.Top >= 0 && Info.Left + Frame.Width <= FWidth &&
+                Info.Top + Frame.Height <= FHeight);
+  ImagingAssert(!Restore || (Restore->Left >= 0 && Restore->Top >= 0 &&
+                             Restore->Left + Restore->Width <= FWidth &&
+                             Restore->Top + Restore->Height <= FHeight));
+  const TPasteColors Colors(Frame);
+  const size_t RowPixels = size_t(FWidth);
+  const auto* Source = static_cast<const uint32_t*>(Previous.Bits);
+  auto* Dest = static_cast<uint32_t*>(Out.Bits);
+  const auto* FrameRows = static_cast<const uint8_t*>(Frame.Bits);
+  for (int32_t Y = 0; Y < FHeight; ++Y, Source += RowPixels, Dest += RowPixels) {
+    std::memcpy(Dest, Source, RowPixels * sizeof(uint32_t));
+    if (Restore && Y >= Restore->Top && Y < Restore->Top + Restore->Height)
+      std::fill_n(Dest + Restore->Left, Restore->Width, RestoreColor.Color);
+    if (Y >= Info.Top && Y < Info.Top + Frame.Height)
+      Colors.PasteRow(Dest + Info.Left, FrameRows + size_t(Y - Info.Top) * size_t(Frame.Width), Frame.Width);
+  }
 }
 
 void TGifComposer::Replay(TImageData& Out, size_t I, TColor32Rec Background) {
@@ -96,16 +156,11 @@ void PasteOpaquePixels(TImageData& Dest, const TImageData& Src, int32_t X, int32
   ImagingAssert(Dest.Format == TImageFormat::A8R8G8B8 && Src.Format == TImageFormat::Index8);
   ImagingAssert(X >= 0 && Y >= 0 && int64_t(X) + Src.Width <= Dest.Width &&
                 int64_t(Y) + Src.Height <= Dest.Height);
-  uint32_t Colors[256];
-  for (int32_t I = 0; I < 256; ++I) Colors[I] = Src.Palette[I].Color;
+  const TPasteColors Colors(Src);
   const auto* SrcRow = static_cast<const uint8_t*>(Src.Bits);
   auto* DestRow = static_cast<uint32_t*>(Dest.Bits) + size_t(Y) * size_t(Dest.Width) + size_t(X);
   for (int32_t Row = 0; Row < Src.Height; ++Row) {
-    for (int32_t Col = 0; Col < Src.Width; ++Col) {
-      const uint32_t Color = Colors[SrcRow[Col]];
-      // Alpha 0 marks the transparent index and entries beyond the file's colour table.
-      if (Color >> 24) DestRow[Col] = Color;
-    }
+    Colors.PasteRow(DestRow, SrcRow, Src.Width);
     SrcRow += Src.Width;
     DestRow += Dest.Width;
   }

@@ -58,6 +58,24 @@ private:
   int32_t FBitCount = 0;
 };
 
+// Copies Count bytes from Out + From to Out + To, where From + Count <= To. Most strings are a
+// few bytes long, so they go in 8-byte steps that may write up to 7 bytes past the run (later
+// strings overwrite them) when there is room for that; a call to memcpy per string would cost
+// more than the copy.
+inline void CopyEarlierRun(uint8_t* Out, size_t From, size_t To, size_t Count, size_t Total) {
+  if (To + Count + 8 > Total) {
+    std::memcpy(Out + To, Out + From, Count);
+    return;
+  }
+  // Each step loads before it stores, and the bytes of the run lie before To, so a step never
+  // reads a byte of the run that an earlier step has overwritten.
+  for (size_t Done = 0; Done < Count; Done += 8) {
+    uint64_t Chunk;
+    std::memcpy(&Chunk, Out + From + Done, 8);
+    std::memcpy(Out + To + Done, &Chunk, 8);
+  }
+}
+
 struct TLzwStringTable {
   std::array<uint32_t, MaxCodeCount> Offset;
   std::array<uint16_t, MaxCodeCount> Length;
@@ -114,12 +132,12 @@ size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Ou
       } else if (Code < NextFree) {
         // The entry's run ends at or before Pos (see the invariant), so the ranges are apart.
         Length = Table->Length[Code];
-        std::memcpy(Out + Pos, Out + Table->Offset[Code], std::min(Length, Room));
+        CopyEarlierRun(Out, Table->Offset[Code], Pos, std::min(Length, Room), Total);
       } else {
         // Not yet in the table (or beyond it, which is read the same way): the previous string
         // followed by its own first pixel. The previous string ends right at Pos.
         Length = PrevLength + 1;
-        std::memcpy(Out + Pos, Out + PrevPos, std::min(PrevLength, Room));
+        CopyEarlierRun(Out, PrevPos, Pos, std::min(PrevLength, Room), Total);
         if (Room > PrevLength) Out[Pos + PrevLength] = Out[PrevPos];
       }
       if (NextFree < MaxCodeCount) {

@@ -128,7 +128,7 @@ void TGifReader::HandleExtension(uint8_t Label) {
 
 void TGifReader::ReadApplicationExtension() {
   uint8_t BlockSize = 0;
-  ReadBytes(&BlockSize, 1);
+  if (ReadBytes(&BlockSize, 1) != 1) return;
   if (BlockSize < ApplicationIdSize) {
     // Too short to hold an identifier: skip it as sub-blocks, its size byte being the first.
     FIO.Seek(FHandle, -1, SeekFromCurrent);
@@ -136,13 +136,15 @@ void TGifReader::ReadApplicationExtension() {
     return;
   }
   uint8_t Id[ApplicationIdSize] = {};
-  ReadBytes(Id, ApplicationIdSize);
-  if (IsLoopingExtension(Id)) {
+  const int32_t IdBytes = std::max(ReadBytes(Id, ApplicationIdSize), 0);
+  if (IdBytes == ApplicationIdSize && IsLoopingExtension(Id)) {
     ReadLoopingData();
     SkipSubBlocks();
     FHasLoopingExtension = true;
   } else {
-    FIO.Seek(FHandle, -(ApplicationIdSize + 1), SeekFromCurrent);
+    // Back to the block size byte, by what was actually read: in a file cut inside the
+    // identifier a fixed step back would land before the extension and read it forever.
+    FIO.Seek(FHandle, -(IdBytes + 1), SeekFromCurrent);
     SkipSubBlocks();
   }
 }
