@@ -22,8 +22,9 @@ bool AllSmall(std::initializer_list<int64_t> Values) {
 }
 
 int64_t RoundHalfEven64(float Value) {
-  // Clamped first: converting a float beyond the int64 range is undefined.
-  const float Limit = 4.0e18f;
+  // Clamped first: converting a float beyond the int64 range is undefined. Anything this far
+  // away lies outside every image, and a few such values still add up without overflow.
+  const float Limit = 4.0e15f;
   return int64_t(std::nearbyint(std::clamp(Value, -Limit, Limit)));
 }
 
@@ -46,7 +47,8 @@ void ClipCopyRange64(int64_t& SrcPos, int64_t& DstPos, int64_t& Size, int64_t Sr
   if (DstPos + Size > DstMax) Size = DstMax - DstPos;
 }
 
-// The steps of ClipStretchRect for one dimension, in 64 bits.
+// The steps of ClipStretchRect for one dimension (same single-precision scale, same rounding),
+// in 64 bits.
 void ClipStretchRange64(int64_t& SrcPos, int64_t& DstPos, int64_t& SrcSize, int64_t& DstSize, int64_t SrcMax,
                         int64_t DstMin, int64_t DstMax) {
   if (SrcSize == 0 || DstSize == 0) return;
@@ -131,15 +133,10 @@ bool ClipStretchDrawArea(const TRect& SrcRect, const TRect& DestRect, int32_t Sr
   int64_t SX = SrcRect.Left, SY = SrcRect.Top, DX = DestRect.Left, DY = DestRect.Top;
   int64_t SW = int64_t(SrcRect.Right) - SrcRect.Left, SH = int64_t(SrcRect.Bottom) - SrcRect.Top;
   int64_t DW = int64_t(DestRect.Right) - DestRect.Left, DH = int64_t(DestRect.Bottom) - DestRect.Top;
-  if (AllSmall({SX, SY, SW, SH, DX, DY, DW, DH, SrcImageWidth, SrcImageHeight, DestClip.Right, DestClip.Bottom})) {
-    int32_t V[8] = {int32_t(SX), int32_t(SY), int32_t(SW), int32_t(SH),
-                    int32_t(DX), int32_t(DY), int32_t(DW), int32_t(DH)};
-    ClipStretchRect(V[0], V[1], V[2], V[3], V[4], V[5], V[6], V[7], SrcImageWidth, SrcImageHeight, DestClip);
-    SX = V[0], SY = V[1], SW = V[2], SH = V[3], DX = V[4], DY = V[5], DW = V[6], DH = V[7];
-  } else {
-    ClipStretchRange64(SX, DX, SW, DW, SrcImageWidth, DestClip.Left, DestClip.Right);
-    ClipStretchRange64(SY, DY, SH, DH, SrcImageHeight, DestClip.Top, DestClip.Bottom);
-  }
+  // Always in 64 bits: the rule divides by the scale, so even small rectangles with an extreme
+  // ratio of sizes produce offsets far beyond the 32-bit range.
+  ClipStretchRange64(SX, DX, SW, DW, SrcImageWidth, DestClip.Left, DestClip.Right);
+  ClipStretchRange64(SY, DY, SH, DH, SrcImageHeight, DestClip.Top, DestClip.Bottom);
   if (SW <= 0 || SH <= 0 || DW <= 0 || DH <= 0) return false;
   TrimRun(SX, SW, 0, SrcImageWidth);
   TrimRun(SY, SH, 0, SrcImageHeight);

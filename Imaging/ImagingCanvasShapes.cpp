@@ -96,6 +96,76 @@ void TImagingCanvas::DrawLineCore(int64_t X1, int64_t Y1, int64_t X2, int64_t Y2
   }
 }
 
+namespace {
+
+constexpr int64_t NeverVisible = INT64_MAX / 4;
+
+// How many of the next steps keep a row or column that moves by Dir (+1 or -1) per step
+// outside [Lo, Hi).
+int64_t HiddenSteps(int64_t Pos, int64_t Dir, int64_t Lo, int64_t Hi) {
+  if (Dir > 0) {
+    if (Pos + 1 >= Hi) return NeverVisible;
+    return Pos + 1 >= Lo ? 0 : Lo - Pos - 1;
+  }
+  if (Pos - 1 < Lo) return NeverVisible;
+  return Pos - 1 < Hi ? 0 : Pos - Hi;
+}
+
+bool Hidden(int64_t Pos, int64_t Lo, int64_t Hi) { return Pos < Lo || Pos >= Hi; }
+
+// The largest k in 0..Limit for which Holds(k) is true, for a Holds that is true up to some k.
+template <class F> int64_t LargestHolding(int64_t Limit, F Holds) {
+  int64_t Low = 0, High = Limit;
+  while (Low < High) {
+    const int64_t Mid = Low + (High - Low + 1) / 2;
+    if (Holds(Mid))
+      Low = Mid;
+    else
+      High = Mid - 1;
+  }
+  return Low;
+}
+
+} // namespace
+
+// Jumps over runs of ellipse steps whose pixels all fall outside the clip rectangle, with the
+// closed forms of the step recurrences, so a huge ellipse costs about as much as a small one.
+// The state after a jump is exactly what the single steps would have left.
+void TImagingCanvas::SkipHiddenEllipseSteps(__int128& T, __int128& G, __int128& F, int64_t& A, __int128 A2,
+                                            __int128 B2, int64_t& UpperRow, int64_t& LowerRow, int64_t& LeftCol,
+                                            int64_t& RightCol) const {
+  const TRect& Clip = FClipRect;
+  if (T > 0) {
+    // Steps that only move the rows: after m of them T = T - m (A2 + F) - A2 m (m - 1) / 2,
+    // and each stays row-only while that is still positive.
+    // Each such step takes at least A2 off T, and T never exceeds a b^2, so at most
+    // b^2 / a + 1 of them can follow; that bound also keeps the products below 2^127.
+    const int64_t Possible = int64_t(std::min<__int128>(T / A2 + 1, NeverVisible));
+    const int64_t Limit = std::min({Possible, HiddenSteps(UpperRow, -1, Clip.Top, Clip.Bottom),
+                                    HiddenSteps(LowerRow, 1, Clip.Top, Clip.Bottom)});
+    auto RowsAfter = [&](int64_t M) { return T - __int128(M) * (A2 + F) - A2 * M * (M - 1) / 2; };
+    const int64_t M = LargestHolding(Limit, [&](int64_t K) { return RowsAfter(K) > 0; });
+    T = RowsAfter(M);
+    F = F + A2 * M;
+    UpperRow -= M;
+    LowerRow += M;
+    return;
+  }
+  // Steps that only move the columns: before step j (0-based) T = T + j G - B2 j (j + 1) / 2,
+  // which grows with j; each stays column-only while that is not positive.
+  int64_t Limit = A;
+  if (!Hidden(UpperRow, Clip.Top, Clip.Bottom) || !Hidden(LowerRow, Clip.Top, Clip.Bottom))
+    Limit = std::min({Limit, HiddenSteps(LeftCol, 1, Clip.Left, Clip.Right),
+                      HiddenSteps(RightCol, -1, Clip.Left, Clip.Right)});
+  auto ColumnsBefore = [&](int64_t J) { return T + __int128(J) * G - B2 * J * (J + 1) / 2; };
+  const int64_t K = LargestHolding(Limit, [&](int64_t Steps) { return ColumnsBefore(Steps - 1) <= 0; });
+  T = ColumnsBefore(K);
+  G = G - B2 * K;
+  A -= K;
+  LeftCol += K;
+  RightCol -= K;
+}
+
 void TImagingCanvas::Ellipse(const TRect& Rect) {
   CheckCanvasState();
   alignas(16) uint8_t PenNative[sizeof(FNativeColor)], FillNative[sizeof(FNativeColor)];
@@ -126,6 +196,10 @@ void TImagingCanvas::Ellipse(const TRect& Rect) {
   Plot(LeftCol, UpperRow);
   Plot(RightCol, UpperRow);
   while (A > 0) {
+    // Rows only move outwards: once both have left the clip rectangle nothing more shows.
+    if (UpperRow < FClipRect.Top && LowerRow >= FClipRect.Bottom) break;
+    SkipHiddenEllipseSteps(T, G, F, A, A2, B2, UpperRow, LowerRow, LeftCol, RightCol);
+    if (A <= 0) break;
     bool RowStep = false;
     if (T > 0) {
       T = T - A2 - F;

@@ -277,6 +277,8 @@ private:
   void HorzLineSpan(int64_t X1, int64_t X2, int64_t Y);
   void VertLineSpan(int64_t X, int64_t Y1, int64_t Y2);
   void DrawLineCore(int64_t X1, int64_t Y1, int64_t X2, int64_t Y2);
+  void SkipHiddenEllipseSteps(__int128& T, __int128& G, __int128& F, int64_t& A, __int128 A2, __int128 B2,
+                              int64_t& UpperRow, int64_t& LowerRow, int64_t& LeftCol, int64_t& RightCol) const;
 
   // What UpdateCanvasState saw, so that a changed image is noticed before it is drawn on.
   void* FBitsOnUpdate = nullptr;

@@ -154,7 +154,16 @@ TEST(CanvasBlending, RectanglesFarOutsideTheImagesDrawNothingAndDoNotOverflow) {
   SrcCanvas.DrawAlpha({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, DstCanvas, INT32_MAX - 1, 0);
   SrcCanvas.StretchDrawAlpha({INT32_MIN, 0, INT32_MAX, 3}, DstCanvas, {0, INT32_MIN, 3, INT32_MAX});
   SrcCanvas.StretchDrawAlpha({0, 0, 3, 3}, DstCanvas, {INT32_MAX - 2, 0, INT32_MAX, 3});
+  // Extreme ratios of source to destination size push the clipping offsets out of 32 bits.
+  SrcCanvas.StretchDrawAlpha({0, 0, 1 << 28, 3}, DstCanvas, {-(1 << 27), 0, 1 - (1 << 27), 3});
+  SrcCanvas.StretchDrawAlpha({-(1 << 27), 0, 1 - (1 << 27), 3}, DstCanvas, {0, 0, 1 << 28, 3});
   for (int32_t I = 0; I < 27; ++I) EXPECT_EQ(Dst.Byte(I), 0) << I;
+  TTestImage FastDst(3, 3, TImageFormat::A8R8G8B8);
+  TFastARGB32Canvas FastCanvas(&FastDst.Data);
+  for (TResizeFilter Filter : {rfNearest, rfBilinear, rfBicubic}) {
+    SrcCanvas.StretchDrawAlpha({0, 0, 1 << 28, 3}, FastCanvas, {-(1 << 27), 0, 1 - (1 << 27), 3}, Filter);
+    SrcCanvas.StretchDrawAlpha({INT32_MIN, 0, INT32_MAX, 3}, FastCanvas, {0, INT32_MIN, 3, INT32_MAX}, Filter);
+  }
   // A negative source start combined with a negative destination start still ends inside.
   SrcCanvas.DrawAlpha({-7, -7, 13, 13}, DstCanvas, -5, -5);
 }
