@@ -48,11 +48,12 @@ void FitImageData(const TImageData& SrcImage, int32_t FitWidth, int32_t FitHeigh
 // indexed image.
 bool SwapImageChannels(TImageData& Image, int32_t SrcChannel, int32_t DstChannel);
 // Rotates counter-clockwise by Angle degrees. Quarter turns are exact; other angles are sheared
-// and give a larger image with zero corners.
+// and give a larger image with zero corners. A non-finite angle (NaN, infinity) does nothing.
 void RotateImageData(TImageData& Image, float Angle);
 
 // Raw copy of a rectangle (no blending); the source is converted to the destination's format on
-// a temporary clone when they differ. False when nothing remains after clipping.
+// a temporary clone when they differ. False when nothing remains after clipping (or when the
+// clipped rectangle would reach outside either image).
 bool CopyImageRect(const TImageData& SrcImage, int32_t SrcX, int32_t SrcY, int32_t Width, int32_t Height,
                    TImageData& DstImage, int32_t DstX, int32_t DstY);
 // Fills a rectangle with one raw pixel in the image's format. True also when clipping leaves

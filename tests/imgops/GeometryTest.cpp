@@ -1,6 +1,8 @@
 // Flipping, mirroring, resizing, fitting and channel exchange.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ImageTestSupport.h"
 #include "ImagingErrors.h"
 
@@ -127,6 +129,39 @@ TEST(ResizeImageData, SizeTheRecordCannotHoldIsReportedWithThePrefixAndKeepsTheI
     EXPECT_NE(Message.find(" Exception Message: Cannot create an image of 70000 x 70000 pixels"), std::string::npos);
   }
   EXPECT_EQ(Image.Copy(), Before);
+}
+
+// A DXT1 image whose decompressed A8R8G8B8 form would exceed 2 GiB: every operation that has
+// to decompress it fails while working. (The compressed block is large but never touched.)
+TEST(FaultReporting, FaultsWhileWorkingBecomeImagingErrorsCarryingTheCause) {
+  TTestImage Huge(23172, 23172, F::DXT1);
+  TTestImage Small(2, 2, F::A8R8G8B8);
+  const char* Cause = " Exception Message: Error while converting image to format \"A8R8G8B8\". Image @ADDR info: "
+                      "Width = 23172px, Height = 23172px, Format = DXT1";
+  auto Expect = [&](const std::function<void()>& Operation, const std::string& Start) {
+    try {
+      Operation();
+      ADD_FAILURE() << "no error for " << Start;
+    } catch (const EImagingError& E) {
+      const std::string Message = MaskAddresses(E.Message());
+      EXPECT_EQ(Message.rfind(Start, 0), 0u) << Message;
+      EXPECT_NE(Message.find(Cause), std::string::npos) << Message;
+    }
+  };
+  const std::string HugeText = "Image @ADDR info: Width = 23172px, Height = 23172px, Format = DXT1, Size = 262,178 KiB";
+  Expect([&] { FlipImageData(Huge.Data); }, "Error while flipping image. " + HugeText);
+  Expect([&] { MirrorImageData(Huge.Data); }, "Error while mirroring image. " + HugeText);
+  Expect([&] { SwapImageChannels(Huge.Data, 0, 2); }, "Error while swapping channels of image. " + HugeText);
+  const uint32_t Color = 0;
+  Expect([&] { FillImageRect(Huge.Data, -1, 0, 3, 2, &Color); },
+         "Error while filling rectangle X:0 Y:0 W:2 H:2 in image " + HugeText);
+  Expect([&] { ReplaceImageColor(Huge.Data, 0, 0, 2, 2, &Color, &Color); },
+         "Error while replacing colors in rectangle X:0 Y:0 W:2 H:2 of image " + HugeText);
+  Expect([&] { CopyImageRect(Small.Data, 0, 0, 2, 2, Huge.Data, 0, 0); },
+         "Error while copying rect from image Image @ADDR info: Width = 2px");
+  Expect([&] { StretchImageRect(Small.Data, 0, 0, 2, 2, Huge.Data, 0, 0, 4, 4, rfNearest); },
+         "Error while stretching rect from image Image @ADDR info: Width = 2px");
+  EXPECT_EQ(Huge.Data.Format, F::DXT1); // a failed decompression leaves the image as it was
 }
 
 TEST(FitImageData, KeepsTheAspectRatio) {

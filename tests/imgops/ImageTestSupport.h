@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,20 @@ struct TTestImage {
 
 // Replaces every address (8 or more upper-case hex digits) by "ADDR" so texts can be compared.
 inline std::string MaskAddresses(const std::string& Text) {
-  static const std::regex Address("[0-9A-F]{8,}");
-  return std::regex_replace(Text, Address, "ADDR");
+  auto IsHexDigit = [](char C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F'); };
+  std::string Masked;
+  for (size_t I = 0; I < Text.size();) {
+    size_t End = I;
+    while (End < Text.size() && IsHexDigit(Text[End])) ++End;
+    if (End - I >= 8) {
+      Masked += "ADDR";
+      I = End;
+    } else if (End > I) {
+      Masked.append(Text, I, End - I);
+      I = End;
+    } else {
+      Masked += Text[I++];
+    }
+  }
+  return Masked;
 }
