@@ -8,6 +8,7 @@
 
 #include "ConversionFiles.h"
 #include "ImageMagickTool.h"
+#include "SheetJob.h"
 
 const std::vector<std::string> AcceptedImageExtensions = {".gif"};
 
@@ -108,11 +109,39 @@ TCommandResult TConversionWorkflow::RunTool(const std::vector<std::string>& Argu
   return Result;
 }
 
-void TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue) {
+void TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue, TSheetEngine Engine) {
   if (FRunning)
     return;
   TRunningFlag RunningFlag(FRunning);
+  if (Engine == TSheetEngine::BuiltIn)
+    StartBuiltIn(ColumnsFromSpinValue(ColumnValue));
+  else
+    StartImageMagick(ToolFolder, ColumnsFromSpinValue(ColumnValue));
+}
 
+bool TConversionWorkflow::ImageFileExists() {
+  if (FileExists(ImageFilePath))
+    return true;
+  FHost.AppendLog("Image " + Quoted(ImageFilePath) + " not exists !");
+  return false;
+}
+
+std::string TConversionWorkflow::SourceFolder() const {
+  return IncludeTrailingPathDelimiter(AbsolutePath(ImagePath.empty() ? std::string(".") : ImagePath));
+}
+
+void TConversionWorkflow::BeginConversion() {
+  FHost.ClearLog();
+  FHost.AppendLog("Start conversion, please wait...");
+  FHost.ProcessMessages();
+}
+
+void TConversionWorkflow::ReportSheet(const std::string& SheetFile) {
+  FHost.AppendLog("PNG save to " + Quoted(SheetFile));
+  FHost.ProcessMessages();
+}
+
+void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Columns) {
   MagickExe = "magick";
   // Both folders are fixed now: the current directory changes below, and a file chosen
   // while the log is pumped must not change the paths of a conversion under way.
@@ -123,14 +152,11 @@ void TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValu
     return;
   }
   MagickExe = Tool.FirstProgramName();
-  if (!FileExists(ImageFilePath)) {
-    FHost.AppendLog("Image " + Quoted(ImageFilePath) + " not exists !");
+  if (!ImageFileExists())
     return;
-  }
-  const std::string SourceFolder = IncludeTrailingPathDelimiter(AbsolutePath(
-      ImagePath.empty() ? std::string(".") : ImagePath));
-  const std::string SourceFile = SourceFolder + ImageFile;
-  const std::string SheetFile = SourceFolder + DesImageFile;
+  const std::string Folder = SourceFolder();
+  const std::string SourceFile = Folder + ImageFile;
+  const std::string SheetFile = Folder + DesImageFile;
 
   if (::chdir(Tool.Folder.c_str()) != 0) {
     FHost.AppendLog("Can't make " + Quoted(Tool.Folder) + " the current folder: " +
@@ -138,22 +164,18 @@ void TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValu
     return;
   }
 
-  FHost.ClearLog();
-  FHost.AppendLog("Start conversion, please wait...");
-  FHost.ProcessMessages();
+  BeginConversion();
   TBusyCursorScope BusyCursor(FHost);
 
-  TUniqueTempFile TempFile(SourceFolder, "_tessary_", ".gif");
+  TUniqueTempFile TempFile(Folder, "_tessary_", ".gif");
   if (TempFile.Path().empty()) {
-    FHost.AppendLog("Can't create a temporary file in " + Quoted(SourceFolder) + ": " +
-                    TempFile.Error());
+    FHost.AppendLog("Can't create a temporary file in " + Quoted(Folder) + ": " + TempFile.Error());
     return;
   }
   const TFileStamp SheetBefore = ReadFileStamp(SheetFile);
 
   TCommandResult Coalesce = RunTool(CoalesceArguments(Tool, SourceFile, TempFile.Path()));
-  TCommandResult Montage = RunTool(
-      MontageArguments(Tool, TempFile.Path(), ColumnsFromSpinValue(ColumnValue), SheetFile));
+  TCommandResult Montage = RunTool(MontageArguments(Tool, TempFile.Path(), Columns, SheetFile));
 
   if (!TempFile.Remove())
     FHost.AppendLog("Can't delete the temporary file " + Quoted(TempFile.Path()) + ": " +
@@ -161,8 +183,31 @@ void TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValu
   BusyCursor.Release();
 
   // A sheet left by an earlier conversion must not make a failed one look successful.
-  if (Coalesce.Succeeded() && Montage.Succeeded() && FileWrittenSince(SheetBefore, SheetFile)) {
-    FHost.AppendLog("PNG save to " + Quoted(SheetFile));
-    FHost.ProcessMessages();
+  if (Coalesce.Succeeded() && Montage.Succeeded() && FileWrittenSince(SheetBefore, SheetFile))
+    ReportSheet(SheetFile);
+}
+
+// The same sheet, made in this process: no tool folder, no temporary file, and every colour of
+// the composed frames kept exactly. Like ImageMagick, it replaces an earlier sheet of the same
+// name; the new sheet only appears once it is complete.
+void TConversionWorkflow::StartBuiltIn(int Columns) {
+  if (!ImageFileExists())
+    return;
+  const std::string Folder = SourceFolder();
+  BeginConversion();
+  TBusyCursorScope BusyCursor(FHost);
+  TSheetJob Job;
+  Job.Input = Folder + ImageFile;
+  Job.Output = Folder + DesImageFile;
+  Job.Overwrite = true;
+  Job.Options.Columns = Columns;
+  try {
+    RunSheetJob(Job);
+  } catch (const std::exception& Error) {
+    BusyCursor.Release();
+    FHost.AppendLog(Error.what());
+    return;
   }
+  BusyCursor.Release();
+  ReportSheet(Job.Output);
 }

@@ -34,6 +34,9 @@ public:
   virtual void SetBusyCursor(bool Busy) = 0;
 };
 
+// What makes the sheet: the two ImageMagick runs, or the built-in engine in this process.
+enum class TSheetEngine { ImageMagick, BuiltIn };
+
 class TConversionWorkflow {
 public:
   explicit TConversionWorkflow(TConversionHost& Host) : FHost(Host) {}
@@ -46,14 +49,22 @@ public:
 
   void SelectImageFile(const std::string& FileName);
 
-  // Runs one conversion with the tool folder (already shown normalised by the window) and
-  // the spin box value. Ignored while a conversion runs, since a click can reach the window
-  // while the log is being pumped and both runs of one conversion share its temporary file.
-  void Start(const std::string& ToolFolder, double ColumnValue);
+  // Runs one conversion with the tool folder (already shown normalised by the window; the
+  // built-in engine needs none) and the spin box value. Ignored while a conversion runs, since
+  // a click can reach the window while the log is being pumped and both runs of one conversion
+  // share its temporary file.
+  void Start(const std::string& ToolFolder, double ColumnValue,
+             TSheetEngine Engine = TSheetEngine::ImageMagick);
 
   bool Running() const { return FRunning; }
 
 private:
+  void StartImageMagick(const std::string& ToolFolder, int Columns);
+  void StartBuiltIn(int Columns);
+  bool ImageFileExists();
+  std::string SourceFolder() const;
+  void BeginConversion();
+  void ReportSheet(const std::string& SheetFile);
   TCommandResult RunTool(const std::vector<std::string>& Arguments);
 
   TConversionHost& FHost;

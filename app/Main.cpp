@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -42,6 +43,8 @@ void TMainForm::ConnectEvents() {
           [this] { ImageMagickPathButtonClick(ImageMagickPathButton); });
   DownloadImageMagickLabel->OnClick = [this](QObject* Sender) { DownloadImageMagickLabelClick(Sender); };
   connect(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(StartButton); });
+  connect(EngineComboBox, &QComboBox::currentIndexChanged, this,
+          [this] { EngineComboBoxChange(EngineComboBox); });
 }
 
 void TMainForm::FormCreate(QObject*) {
@@ -101,13 +104,24 @@ void TMainForm::ImageMagickPathButtonClick(QObject*) {
 
 void TMainForm::DownloadImageMagickLabelClick(QObject*) { TZulOpen::Open(ImageMagickDownloadPage); }
 
+TSheetEngine TMainForm::SelectedEngine() const {
+  return static_cast<TSheetEngine>(EngineComboBox->currentData().toInt());
+}
+
+// The tool folder only matters to ImageMagick.
+void TMainForm::EngineComboBoxChange(QObject*) {
+  const bool UsesTool = SelectedEngine() == TSheetEngine::ImageMagick;
+  ImageMagickPathEdit->setEnabled(UsesTool);
+  ImageMagickPathButton->setEnabled(UsesTool);
+}
+
 void TMainForm::StartButtonClick(QObject*) {
   if (Workflow.Running())
     return;
   const std::string ToolFolder = IncludeTrailingPathDelimiter(ImageMagickPathEdit->text().toStdString());
   ImageMagickPathEdit->setText(QString::fromStdString(ToolFolder));
   try {
-    Workflow.Start(ToolFolder, ColSpinBox->value());
+    Workflow.Start(ToolFolder, ColSpinBox->value(), SelectedEngine());
   } catch (const std::exception& Error) {
     // An exception must not unwind through Qt's event dispatch; the log is the place for it.
     AppendLog(QString::fromUtf8(Error.what()));

@@ -8,6 +8,7 @@
 
 #include "ConversionWorkflow.h"
 
+class QComboBox;
 class QFileDialog;
 class QLabel;
 class QPlainTextEdit;
@@ -47,11 +48,13 @@ public:
   void ImageMagickPathButtonClick(QObject* Sender);
   void DownloadImageMagickLabelClick(QObject* Sender);
   void StartButtonClick(QObject* Sender);
+  void EngineComboBoxChange(QObject* Sender);
 
 private:
   void CreateLayout();
   void ConnectEvents();
   void AppendLog(const QString& Text);
+  TSheetEngine SelectedEngine() const;
   void SelectImageFile(const QString& FileName);
   void TakeImageFile(const QString& FileName);
 
@@ -80,6 +83,9 @@ private:
   QLabel* ImageMagickPathLabel = nullptr;
   QLineEdit* ImageMagickPathEdit = nullptr;
   QPushButton* ImageMagickPathButton = nullptr;
+  QWidget* EngineLayout = nullptr;
+  QLabel* EngineLabel = nullptr;
+  QComboBox* EngineComboBox = nullptr;
   TClickableLabel* DownloadImageMagickLabel = nullptr;
   QPushButton* StartButton = nullptr;
   QPlainTextEdit* Memo1 = nullptr;

@@ -1,4 +1,5 @@
 // The main window's controls, their places and their fixed settings, built in one place.
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -128,6 +129,26 @@ void TMainForm::CreateLayout() {
   PathRow->addSpacing(5);
   Options->addWidget(layoutSDKTransPath2, 1);
   Root->addWidget(OptionLayout);
+
+  // Which engine makes the sheet: ImageMagick's two runs, or the built-in one in this process.
+  EngineLayout = Named(new QWidget(this), "EngineLayout");
+  EngineLayout->setFixedHeight(26);
+  auto* EngineRow = new QHBoxLayout(EngineLayout);
+  EngineRow->setContentsMargins(0, 0, 0, 4);
+  EngineRow->setSpacing(0);
+  EngineLabel = Named(new QLabel(QStringLiteral("Engine :"), EngineLayout), "EngineLabel");
+  EngineLabel->setFixedWidth(55 - 3);
+  EngineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  EngineRow->addWidget(EngineLabel);
+  EngineRow->addSpacing(3);
+  EngineComboBox = Named(new QComboBox(EngineLayout), "EngineComboBox");
+  EngineComboBox->addItem(QStringLiteral("ImageMagick"), int(TSheetEngine::ImageMagick));
+  EngineComboBox->addItem(QStringLiteral("Built-in"), int(TSheetEngine::BuiltIn));
+  EngineComboBox->setFixedWidth(112);
+  EngineLabel->setBuddy(EngineComboBox);
+  EngineRow->addWidget(EngineComboBox);
+  EngineRow->addStretch(1);
+  Root->addWidget(EngineLayout);
 
   DownloadImageMagickLabel = Named(new TClickableLabel(QStringLiteral("Download ImageMagick"), this),
                                    "DownloadImageMagickLabel");

@@ -6,13 +6,9 @@
 #include <filesystem>
 #include <iostream>
 
-#ifdef TESSARY_HAVE_MAGICK_WORKFLOW
 #include "ConversionFiles.h"
 #include "ConversionWorkflow.h"
 #include "ImageMagickTool.h"
-#endif
-
-#ifdef TESSARY_HAVE_MAGICK_WORKFLOW
 
 namespace {
 
@@ -58,8 +54,6 @@ private:
 
 } // namespace
 
-bool MagickEngineAvailable() { return true; }
-
 TMagickConversion RunMagickConversion(const std::string& Input, const std::string& ToolFolder, int Columns,
                                       bool Echo) {
   TMagickConversion Result;
@@ -77,15 +71,3 @@ TMagickConversion RunMagickConversion(const std::string& Input, const std::strin
   return Result;
 }
 
-#else
-
-bool MagickEngineAvailable() { return false; }
-
-TMagickConversion RunMagickConversion(const std::string& Input, const std::string&, int, bool) {
-  TMagickConversion Result;
-  Result.Sheet = std::filesystem::path(Input).replace_extension(".png").string();
-  Result.Log = "This build has no ImageMagick workflow.\n";
-  return Result;
-}
-
-#endif

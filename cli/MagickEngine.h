@@ -10,9 +10,6 @@ struct TMagickConversion {
   std::string Log;   // everything the workflow logged
 };
 
-// True when this build carries the workflow (it is part of the desktop application's sources).
-bool MagickEngineAvailable();
-
 // ToolFolder empty: the folder on PATH that holds ImageMagick. When Echo is set every log
 // line is also printed on standard output while the tools run.
 TMagickConversion RunMagickConversion(const std::string& Input, const std::string& ToolFolder, int Columns,

@@ -36,10 +36,6 @@ bool IsExistingFolder(const std::string& Path) {
 bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
   const bool Magick = O.Engine == "magick";
   if (Magick) {
-    if (!MagickEngineAvailable()) {
-      PrintError("this build has no ImageMagick workflow; use --engine builtin");
-      return false;
-    }
     if (!O.Output.empty() || O.Spacing != 0 || O.Margin != 0 || !O.FramesText.empty() || O.WriteData) {
       PrintError("--output, --spacing, --margin, --frames and --data work with the built-in engine only; "
                  "the ImageMagick workflow writes the sheet beside its input like the window");

@@ -3,8 +3,9 @@
 # Usage: tools/fuzz.sh <name> <seconds> [extra libFuzzer flags...]
 #   name: the harness fuzz/<name>_fuzzer.cpp (gif, png, ...)
 # Seeds: the files matching $FUZZ_SEED_GLOB (default "*.<name>") under tests/fixtures/<name>/,
-# plus any directories in $FUZZ_SEEDS (colon separated). The corpus grows in build-fuzz-<name>/corpus; crashes, leaks and timeouts land in
-# build-fuzz-<name>/artifacts/. One job only: the machines have two cores.
+# plus any directories in $FUZZ_SEEDS (colon separated). All harnesses share the build in
+# build-fuzz/; the corpus grows in build-fuzz/<name>/corpus, and crashes, leaks and timeouts land
+# in build-fuzz/<name>/artifacts/. One job per harness: the machines have two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: tools/fuzz.sh <name> <seconds> [libFuzzer flags...]}
@@ -13,16 +14,17 @@ shift 2
 [ -f "fuzz/${name}_fuzzer.cpp" ] || { echo "no harness fuzz/${name}_fuzzer.cpp" >&2; exit 2; }
 
 bash tools/deps.sh fuzz
-build=$PWD/build-fuzz-$name
+build=$PWD/build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSARY_FUZZ=ON -DTESSARY_WITH_QT=OFF -DTESSARY_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${name}_fuzzer"
 harness=$(find "$build" -type f -name "${name}_fuzzer" -perm -u+x | head -n1)
 
-corpus=$build/corpus
-artifacts=$build/artifacts
+work=$build/$name
+corpus=$work/corpus
+artifacts=$work/artifacts
 mkdir -p "$corpus" "$artifacts"
-seeds=$build/seeds
+seeds=$work/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
 if [ -d "tests/fixtures/$name" ]; then
   find "tests/fixtures/$name" -type f -name "${FUZZ_SEED_GLOB:-*.$name}" -exec cp {} "$seeds/" \;
@@ -32,7 +34,7 @@ IFS=: read -r -a extra <<<"${FUZZ_SEEDS:-}"
 for dir in "${extra[@]}"; do [ -n "$dir" ] && seed_dirs+=("$(realpath "$dir")"); done
 
 echo "Fuzzing $name for $seconds s; corpus $corpus, artifacts $artifacts"
-cd "$build"
+cd "$work"
 # -jobs=1 runs the fuzzer in a child that restarts after a crash and logs to fuzz-0.log.
 "$harness" -max_total_time="$seconds" -jobs=1 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$artifacts/" "$@" "$corpus" "${seed_dirs[@]}" || true

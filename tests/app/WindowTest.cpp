@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -148,4 +149,23 @@ TEST_F(WindowTest, StartReportsTheSheetInTheLog) {
   EXPECT_EQ(Lines.first(), "Start conversion, please wait...");
   EXPECT_EQ(Lines.last(), QString::fromStdString("PNG save to \"" + Pictures.Path() + "walk.png\""));
   EXPECT_EQ(Form.MagickExe(), "magick");
+}
+
+TEST_F(WindowTest, BuiltInEngineNeedsNoToolFolder) {
+  TScratchFolder Pictures;
+  const std::string Source = Pictures.Path() + "walk.gif";
+  CopyFile(FixturePath("walk.gif"), Source);
+  Form.OpenImageFile(QString::fromStdString(Source));
+  auto* Engine = Control<QComboBox>("EngineComboBox");
+  EXPECT_EQ(Engine->currentText(), "ImageMagick");
+  Engine->setCurrentText("Built-in");
+  EXPECT_FALSE(Control<QLineEdit>("ImageMagickPathEdit")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>("ImageMagickPathButton")->isEnabled());
+  Control<QLineEdit>("ImageMagickPathEdit")->setText("/nonexistent/");
+  Control<QPushButton>("StartButton")->click();
+  EXPECT_EQ(LogLines(), (QStringList{"Start conversion, please wait...",
+                                     QString::fromStdString("PNG save to \"" + Pictures.Path() + "walk.png\"")}));
+  EXPECT_EQ(QImage(QString::fromStdString(Pictures.Path() + "walk.png")).size(), QSize(3 * 64, 2 * 48));
+  Engine->setCurrentText("ImageMagick");
+  EXPECT_TRUE(Control<QLineEdit>("ImageMagickPathEdit")->isEnabled());
 }

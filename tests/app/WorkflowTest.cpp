@@ -339,3 +339,30 @@ TEST_F(ConversionEdgeTest, RealImageMagickMakesTheSheet) {
       EXPECT_EQ(qAlpha(Sheet.pixel(Left + FrameWidth / 2, Top + FrameHeight / 2)), 0);
   }
 }
+
+// The built-in engine needs no tool folder, writes the same layout beside the source and keeps
+// every colour of the frames.
+TEST_F(ConversionEdgeTest, BuiltInEngineMakesTheSheetWithoutATool) {
+  WriteTextFile(SheetFile, "an older sheet");
+  Workflow.SelectImageFile(SourceFile);
+  Workflow.Start("/nonexistent/", 4, TSheetEngine::BuiltIn);
+  EXPECT_EQ(Host.Log, (std::vector<std::string>{"Start conversion, please wait...",
+                                                "PNG save to \"" + SheetFile + "\""}));
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
+  QImage Sheet(QString::fromStdString(SheetFile));
+  ASSERT_FALSE(Sheet.isNull());
+  EXPECT_EQ(Sheet.size(), QSize(4 * 64, 2 * 48));
+  EXPECT_EQ(Sheet.convertToFormat(QImage::Format_ARGB32).pixel(64 + 12 + 8, 24), 0xFFFB8C00u);
+}
+
+TEST_F(ConversionEdgeTest, BuiltInEngineReportsABrokenSourceAndWritesNothing) {
+  WriteTextFile(SourceFile, "GIF89a but nothing more");
+  Workflow.SelectImageFile(SourceFile);
+  Workflow.Start("", 3, TSheetEngine::BuiltIn);
+  ASSERT_EQ(Host.Log.size(), 2u);
+  EXPECT_EQ(Host.Log.front(), "Start conversion, please wait...");
+  EXPECT_NE(Host.Log.back().find("a b.gif"), std::string::npos) << Host.Log.back();
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
