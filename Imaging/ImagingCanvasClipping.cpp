@@ -2,82 +2,19 @@
 // guarded so that any rectangle a caller (or a file) hands in ends inside both images.
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "ImagingCanvasInternal.h"
-#include "ImagingUtility.h"
+#include "ImagingClipRules.h"
 
 namespace ImagingCanvasDetail {
 
 namespace {
-
-// Below this magnitude the 32-bit clipping routines cannot overflow: they add at most a few
-// such values together.
-constexpr int64_t SafeMagnitude = int64_t(1) << 28;
-
-bool AllSmall(std::initializer_list<int64_t> Values) {
-  for (int64_t V : Values)
-    if (V > SafeMagnitude || V < -SafeMagnitude) return false;
-  return true;
-}
 
 int64_t RoundHalfEven64(float Value) {
   // Clamped first: converting a float beyond the int64 range is undefined. Anything this far
   // away lies outside every image, and a few such values still add up without overflow.
   const float Limit = 4.0e15f;
   return int64_t(std::nearbyint(std::clamp(Value, -Limit, Limit)));
-}
-
-// The steps of ClipCopyRect for one dimension, in 64 bits.
-void ClipCopyRange64(int64_t& SrcPos, int64_t& DstPos, int64_t& Size, int64_t SrcMax, int64_t DstMin,
-                     int64_t DstMax) {
-  const int64_t Neg = DstPos < 0 ? DstPos : 0;
-  if (DstPos < DstMin) {
-    const int64_t D = DstMin - DstPos;
-    Size -= D;
-    SrcPos += D;
-    DstPos = DstMin;
-  }
-  if (SrcPos < 0) {
-    Size = Size + SrcPos - Neg;
-    DstPos = DstPos - SrcPos + Neg;
-    SrcPos = 0;
-  }
-  if (SrcPos + Size > SrcMax) Size = SrcMax - SrcPos;
-  if (DstPos + Size > DstMax) Size = DstMax - DstPos;
-}
-
-// The steps of ClipStretchRect for one dimension (same single-precision scale, same rounding),
-// in 64 bits.
-void ClipStretchRange64(int64_t& SrcPos, int64_t& DstPos, int64_t& SrcSize, int64_t& DstSize, int64_t SrcMax,
-                        int64_t DstMin, int64_t DstMax) {
-  if (SrcSize == 0 || DstSize == 0) return;
-  const float Scale = float(DstSize) / float(SrcSize);
-  if (DstPos < DstMin) {
-    const int64_t D = DstMin - DstPos;
-    DstSize -= D;
-    const int64_t SrcD = RoundHalfEven64(float(D) / Scale);
-    SrcPos += SrcD;
-    SrcSize -= SrcD;
-    DstPos = DstMin;
-  }
-  if (SrcPos < 0) {
-    SrcSize += SrcPos;
-    const int64_t DstD = RoundHalfEven64(float(SrcPos) * Scale);
-    DstPos -= DstD;
-    DstSize += DstD;
-    SrcPos = 0;
-  }
-  if (SrcPos + SrcSize > SrcMax) {
-    const int64_t Old = SrcSize;
-    SrcSize = SrcMax - SrcPos;
-    if (Old != 0) DstSize = RoundHalfEven64(float(SrcSize) / float(Old) * float(DstSize));
-  }
-  if (DstPos + DstSize > DstMax) {
-    const int64_t Old = DstSize;
-    DstSize = DstMax - DstPos;
-    if (Old != 0) SrcSize = RoundHalfEven64(float(DstSize) / float(Old) * float(SrcSize));
-  }
 }
 
 // Plain geometric clipping of a copy run: the last word on bounds, so that a quirk of the
@@ -112,15 +49,9 @@ bool ClipDrawArea(const TRect& SrcRect, int32_t DestX, int32_t DestY, int32_t Sr
                   const TRect& DestClip, TCopyArea& Area) {
   int64_t SX = SrcRect.Left, SY = SrcRect.Top, DX = DestX, DY = DestY;
   int64_t W = int64_t(SrcRect.Right) - SrcRect.Left, H = int64_t(SrcRect.Bottom) - SrcRect.Top;
-  if (AllSmall({SX, SY, W, H, DX, DY, SrcImageWidth, SrcImageHeight, DestClip.Right, DestClip.Bottom})) {
-    int32_t SX32 = int32_t(SX), SY32 = int32_t(SY), W32 = int32_t(W), H32 = int32_t(H);
-    int32_t DX32 = DestX, DY32 = DestY;
-    ClipCopyRect(SX32, SY32, W32, H32, DX32, DY32, SrcImageWidth, SrcImageHeight, DestClip);
-    SX = SX32, SY = SY32, W = W32, H = H32, DX = DX32, DY = DY32;
-  } else {
-    ClipCopyRange64(SX, DX, W, SrcImageWidth, DestClip.Left, DestClip.Right);
-    ClipCopyRange64(SY, DY, H, SrcImageHeight, DestClip.Top, DestClip.Bottom);
-  }
+  // In 64 bits, so that no rectangle a caller hands in can overflow the rule.
+  ImagingClipRules::ClipCopyRange<int64_t>(SX, DX, W, SrcImageWidth, DestClip.Left, DestClip.Right);
+  ImagingClipRules::ClipCopyRange<int64_t>(SY, DY, H, SrcImageHeight, DestClip.Top, DestClip.Bottom);
   TrimCopyRange(SX, DX, W, SrcImageWidth, DestClip.Left, DestClip.Right);
   TrimCopyRange(SY, DY, H, SrcImageHeight, DestClip.Top, DestClip.Bottom);
   if (W <= 0 || H <= 0) return false;
@@ -135,8 +66,10 @@ bool ClipStretchDrawArea(const TRect& SrcRect, const TRect& DestRect, int32_t Sr
   int64_t DW = int64_t(DestRect.Right) - DestRect.Left, DH = int64_t(DestRect.Bottom) - DestRect.Top;
   // Always in 64 bits: the rule divides by the scale, so even small rectangles with an extreme
   // ratio of sizes produce offsets far beyond the 32-bit range.
-  ClipStretchRange64(SX, DX, SW, DW, SrcImageWidth, DestClip.Left, DestClip.Right);
-  ClipStretchRange64(SY, DY, SH, DH, SrcImageHeight, DestClip.Top, DestClip.Bottom);
+  ImagingClipRules::ClipStretchRange<int64_t>(SX, DX, SW, DW, SrcImageWidth, DestClip.Left, DestClip.Right,
+                                              RoundHalfEven64);
+  ImagingClipRules::ClipStretchRange<int64_t>(SY, DY, SH, DH, SrcImageHeight, DestClip.Top, DestClip.Bottom,
+                                              RoundHalfEven64);
   if (SW <= 0 || SH <= 0 || DW <= 0 || DH <= 0) return false;
   TrimRun(SX, SW, 0, SrcImageWidth);
   TrimRun(SY, SH, 0, SrcImageHeight);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ImagingClipRules.h"
 #include "ImagingErrors.h"
 
 namespace {
@@ -17,56 +18,7 @@ void ClipFillRange(int32_t& Pos, int32_t& Size, int32_t Min, int32_t Max) {
   if (Pos + Size > Max) Size = Max - Pos > 0 ? Max - Pos : 0;
 }
 
-void ClipCopyRange(int32_t& SrcPos, int32_t& DstPos, int32_t& Size, int32_t SrcMax, int32_t DstMin,
-                   int32_t DstMax) {
-  const int32_t Neg = DstPos < 0 ? DstPos : 0;
-  if (DstPos < DstMin) {
-    const int32_t D = DstMin - DstPos;
-    Size -= D;
-    SrcPos += D;
-    DstPos = DstMin;
-  }
-  if (SrcPos < 0) {
-    Size = Size + SrcPos - Neg;
-    DstPos = DstPos - SrcPos + Neg;
-    SrcPos = 0;
-  }
-  if (SrcPos + Size > SrcMax) Size = SrcMax - SrcPos;
-  if (DstPos + Size > DstMax) Size = DstMax - DstPos;
-}
-
 int32_t RoundHalfEven(float Value) { return int32_t(std::nearbyint(Value)); }
-
-void ClipStretchRange(int32_t& SrcPos, int32_t& DstPos, int32_t& SrcSize, int32_t& DstSize,
-                      int32_t SrcMax, int32_t DstMin, int32_t DstMax) {
-  if (SrcSize == 0 || DstSize == 0) return; // no scale to keep
-  const float Scale = float(DstSize) / float(SrcSize);
-  if (DstPos < DstMin) {
-    const int32_t D = DstMin - DstPos;
-    DstSize -= D;
-    const int32_t SrcD = RoundHalfEven(float(D) / Scale);
-    SrcPos += SrcD;
-    SrcSize -= SrcD;
-    DstPos = DstMin;
-  }
-  if (SrcPos < 0) {
-    SrcSize += SrcPos;
-    const int32_t DstD = RoundHalfEven(float(SrcPos) * Scale);
-    DstPos -= DstD;
-    DstSize += DstD;
-    SrcPos = 0;
-  }
-  if (SrcPos + SrcSize > SrcMax) {
-    const int32_t Old = SrcSize;
-    SrcSize = SrcMax - SrcPos;
-    if (Old != 0) DstSize = RoundHalfEven(float(SrcSize) / float(Old) * float(DstSize));
-  }
-  if (DstPos + DstSize > DstMax) {
-    const int32_t Old = DstSize;
-    DstSize = DstMax - DstPos;
-    if (Old != 0) SrcSize = RoundHalfEven(float(DstSize) / float(Old) * float(SrcSize));
-  }
-}
 
 uint32_t Crc32Table[256];
 
@@ -100,15 +52,17 @@ void ClipFillRect(int32_t& X, int32_t& Y, int32_t& Width, int32_t& Height, const
 
 void ClipCopyRect(int32_t& SrcX, int32_t& SrcY, int32_t& Width, int32_t& Height, int32_t& DstX,
                   int32_t& DstY, int32_t SrcImageWidth, int32_t SrcImageHeight, const TRect& DstClip) {
-  ClipCopyRange(SrcX, DstX, Width, SrcImageWidth, DstClip.Left, DstClip.Right);
-  ClipCopyRange(SrcY, DstY, Height, SrcImageHeight, DstClip.Top, DstClip.Bottom);
+  ImagingClipRules::ClipCopyRange(SrcX, DstX, Width, SrcImageWidth, DstClip.Left, DstClip.Right);
+  ImagingClipRules::ClipCopyRange(SrcY, DstY, Height, SrcImageHeight, DstClip.Top, DstClip.Bottom);
 }
 
 void ClipStretchRect(int32_t& SrcX, int32_t& SrcY, int32_t& SrcWidth, int32_t& SrcHeight,
                      int32_t& DstX, int32_t& DstY, int32_t& DstWidth, int32_t& DstHeight,
                      int32_t SrcImageWidth, int32_t SrcImageHeight, const TRect& DstClip) {
-  ClipStretchRange(SrcX, DstX, SrcWidth, DstWidth, SrcImageWidth, DstClip.Left, DstClip.Right);
-  ClipStretchRange(SrcY, DstY, SrcHeight, DstHeight, SrcImageHeight, DstClip.Top, DstClip.Bottom);
+  ImagingClipRules::ClipStretchRange(SrcX, DstX, SrcWidth, DstWidth, SrcImageWidth, DstClip.Left, DstClip.Right,
+                                     RoundHalfEven);
+  ImagingClipRules::ClipStretchRange(SrcY, DstY, SrcHeight, DstHeight, SrcImageHeight, DstClip.Top,
+                                     DstClip.Bottom, RoundHalfEven);
 }
 
 TRect FitRectInRect(const TRect& SrcRect, const TRect& BoundsRect) {

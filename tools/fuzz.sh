@@ -2,7 +2,8 @@
 # Builds and runs one libFuzzer harness for a given time.
 # Usage: tools/fuzz.sh <name> <seconds> [extra libFuzzer flags...]
 #   name: the harness fuzz/<name>_fuzzer.cpp (gif, png, ...)
-# Seeds: the files matching $FUZZ_SEED_GLOB (default "*.<name>") under tests/fixtures/<name>/,
+# Seeds: the files matching $FUZZ_SEED_GLOB (default "*.<name>") under tests/fixtures/<name>/
+# (and tests/fixtures/pngsuite/ for png),
 # plus any directories in $FUZZ_SEEDS (colon separated). All harnesses share the build in
 # build-fuzz/; the corpus grows in build-fuzz/<name>/corpus, and crashes, leaks and timeouts land
 # in build-fuzz/<name>/artifacts/. One job per harness: the machines have two cores.
@@ -26,9 +27,10 @@ artifacts=$work/artifacts
 mkdir -p "$corpus" "$artifacts"
 seeds=$work/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
-if [ -d "tests/fixtures/$name" ]; then
-  find "tests/fixtures/$name" -type f -name "${FUZZ_SEED_GLOB:-*.$name}" -exec cp {} "$seeds/" \;
-fi
+# The PNG harness also starts from the conformance suite.
+for dir in "tests/fixtures/$name" $([ "$name" = png ] && echo tests/fixtures/pngsuite); do
+  [ -d "$dir" ] && find "$dir" -type f -name "${FUZZ_SEED_GLOB:-*.$name}" -exec cp {} "$seeds/" \;
+done
 seed_dirs=("$seeds")
 IFS=: read -r -a extra <<<"${FUZZ_SEEDS:-}"
 for dir in "${extra[@]}"; do [ -n "$dir" ] && seed_dirs+=("$(realpath "$dir")"); done

@@ -12,12 +12,6 @@ std::string GifFixturePath(const std::string& Name) {
   return std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/gif/" + Name;
 }
 
-TBytes ReadBinaryFile(const std::string& Path) {
-  std::ifstream File(Path, std::ios::binary);
-  if (!File) throw std::runtime_error("cannot open " + Path);
-  return TBytes(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-}
-
 TGIFFileFormat& GifHandler() {
   auto* Handler = dynamic_cast<TGIFFileFormat*>(FindFormatByExtension(".gif"));
   if (Handler == nullptr) throw std::runtime_error("no GIF handler registered");
@@ -26,20 +20,8 @@ TGIFFileFormat& GifHandler() {
 
 TMetadata& GifMetadata() { return *GifHandler().Metadata(); }
 
-TFrames::~TFrames() { ReleaseImageDataArray(Images); }
-
 bool LoadGifBytes(const TBytes& Bytes, TFrames& Frames, bool Animated) {
-  TGIFFileFormat& Handler = GifHandler();
-  const bool Saved = Handler.LoadAnimated();
-  Handler.SetLoadAnimated(Animated);
-  try {
-    const bool Result = Handler.LoadFromMemory(Bytes.data(), int32_t(Bytes.size()), Frames.Images);
-    Handler.SetLoadAnimated(Saved);
-    return Result;
-  } catch (...) {
-    Handler.SetLoadAnimated(Saved);
-    throw;
-  }
+  return LoadBytesWith(GifHandler(), Bytes, Frames, Animated);
 }
 
 void ReadGifBytes(const TBytes& Bytes, TReaderResult& Result) {

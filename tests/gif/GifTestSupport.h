@@ -9,28 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "CodecTestSupport.h"
 #include "ImagingTypes.h"
 #include "gif/GifTypes.h"
 #include "gif/ImagingGif.h"
 
-using TBytes = std::vector<uint8_t>;
-
 std::string GifFixturePath(const std::string& Name);
-TBytes ReadBinaryFile(const std::string& Path);
 
 // The handler the framework registered for ".gif".
 TGIFFileFormat& GifHandler();
 TMetadata& GifMetadata();
-
-// Frames released on destruction.
-struct TFrames {
-  TDynImageDataArray Images;
-  TFrames() = default;
-  TFrames(const TFrames&) = delete;
-  ~TFrames();
-  size_t size() const { return Images.size(); }
-  TImageData& operator[](size_t I) { return Images[I]; }
-};
 
 // Loads through the handler (memory table) with LoadAnimated set as asked; the framework's
 // result is returned. LoadAnimated is restored afterwards.

@@ -14,7 +14,7 @@ namespace {
 
 const std::string SourceDir = TESSARY_SOURCE_DIR;
 const std::string AnimatedGif = SourceDir + "/tests/fixtures/gif/local-palettes.gif";
-const std::string PngFile = SourceDir + "/../shared/pngsuite/basn6a08.png";
+const std::string PngFile = SourceDir + "/tests/fixtures/pngsuite/basn6a08.png";
 
 class RealCodecsTest : public testing::Test {
 protected:

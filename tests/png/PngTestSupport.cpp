@@ -15,18 +15,11 @@
 #include "ImagingStreams.h"
 
 std::string PngSuitePath(const std::string& Name) {
-  return std::string(TESSARY_SOURCE_DIR) + "/../shared/pngsuite/" + Name;
+  return std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/pngsuite/" + Name;
 }
 
 std::string PngFixturePath(const std::string& Name) {
   return std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/png/" + Name;
-}
-
-TBytes ReadBinaryFile(const std::string& Path) {
-  std::ifstream File(Path, std::ios::binary);
-  if (!File)
-    throw std::runtime_error("cannot open " + Path);
-  return TBytes(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
 
 TPNGFileFormat& PngHandler() {
@@ -38,20 +31,8 @@ TPNGFileFormat& PngHandler() {
 
 TMetadata& PngMetadata() { return *PngHandler().Metadata(); }
 
-TFrames::~TFrames() { ReleaseImageDataArray(Images); }
-
 bool LoadPngBytes(const TBytes& Bytes, TFrames& Frames, bool Animated) {
-  TPNGFileFormat& Handler = PngHandler();
-  const bool Saved = Handler.LoadAnimated();
-  Handler.SetLoadAnimated(Animated);
-  try {
-    const bool Result = Handler.LoadFromMemory(Bytes.data(), int32_t(Bytes.size()), Frames.Images);
-    Handler.SetLoadAnimated(Saved);
-    return Result;
-  } catch (...) {
-    Handler.SetLoadAnimated(Saved);
-    throw;
-  }
+  return LoadBytesWith(PngHandler(), Bytes, Frames, Animated);
 }
 
 TBytes SavePngBytes(const TDynImageDataArray& Images) {

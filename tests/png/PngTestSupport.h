@@ -7,28 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "CodecTestSupport.h"
 #include "ImagingTypes.h"
 #include "png/ImagingNetworkGraphics.h"
 
-using TBytes = std::vector<uint8_t>;
-
 std::string PngSuitePath(const std::string& Name = "");
 std::string PngFixturePath(const std::string& Name = "");
-TBytes ReadBinaryFile(const std::string& Path);
 
 TPNGFileFormat& PngHandler();
 TMetadata& PngMetadata();
-
-// Frames released on destruction.
-struct TFrames {
-  TDynImageDataArray Images;
-  TFrames() = default;
-  TFrames(const TFrames&) = delete;
-  TFrames& operator=(const TFrames&) = delete;
-  ~TFrames();
-  size_t size() const { return Images.size(); }
-  TImageData& operator[](size_t I) { return Images[I]; }
-};
 
 // Loads through the handler (memory table); LoadAnimated is set as asked and restored after.
 bool LoadPngBytes(const TBytes& Bytes, TFrames& Frames, bool Animated = true);
