@@ -18,6 +18,8 @@ TColor32Rec OpaqueColor(const uint8_t* Rgb) {
   return C;
 }
 
+constexpr int32_t ApplicationIdSize = 11; // identifier (8) and authentication code (3)
+
 bool IsBlockId(uint8_t Id) { return Id == GifExtensionIntroducer || Id == GifImageSeparator || Id == GifTrailer; }
 bool IsExtensionLabel(uint8_t Id) {
   return Id == GifGraphicControlLabel || Id == GifApplicationLabel || Id == GifCommentLabel || Id == GifPlainTextLabel;
@@ -110,20 +112,24 @@ void TGifBlockWalker::HandleExtension(uint8_t Label) {
     FHasGraphicControl = true;
   } else if (Label == GifApplicationLabel && !FHasLoopingExtension) {
     uint8_t BlockSize = 0;
-    ReadBytes(&BlockSize, 1);
-    if (BlockSize < 11) {
+    if (ReadBytes(&BlockSize, 1) != 1) return; // the input ends after the label
+    if (BlockSize < ApplicationIdSize) {
+      // Too short to hold an identifier: skip it as sub-blocks, its size byte being the first.
       FIO.Seek(FHandle, -1, SeekFromCurrent);
       SkipSubBlocks();
       return;
     }
-    char Ident[11];
-    ReadBytes(Ident, 11);
-    if (std::memcmp(Ident, "NETSCAPE2.0", 11) == 0 || std::memcmp(Ident, "ANIMEXTS1.0", 11) == 0) {
+    char Ident[ApplicationIdSize];
+    const int32_t IdBytes = std::max(ReadBytes(Ident, ApplicationIdSize), 0);
+    if (IdBytes == ApplicationIdSize && (std::memcmp(Ident, "NETSCAPE2.0", ApplicationIdSize) == 0 ||
+                                         std::memcmp(Ident, "ANIMEXTS1.0", ApplicationIdSize) == 0)) {
       ReadLoopingData();
       SkipSubBlocks();
       FHasLoopingExtension = true;
     } else {
-      FIO.Seek(FHandle, -12, SeekFromCurrent);
+      // Back to the block size byte by what was actually read: in a file cut inside the
+      // identifier a fixed step back lands before the extension, which is then read forever.
+      FIO.Seek(FHandle, -(IdBytes + 1), SeekFromCurrent);
       SkipSubBlocks();
     }
   } else {

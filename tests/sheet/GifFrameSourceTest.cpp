@@ -3,6 +3,7 @@
 // project and on damaged variants of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -16,12 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every GIF of the fixture folders, their subfolders included: the malformed files that once
+// crashed or hung a reader (gif/fuzz/) matter most here, since the scan walks blocks on its own.
 std::vector<std::string> AllGifFixtures() {
   std::vector<std::string> Files;
   for (const char* Folder : {"tests/fixtures/gif", "tests/fixtures/sheet"}) {
     const fs::path Path = fs::path(TESSARY_SOURCE_DIR) / Folder;
     if (!fs::is_directory(Path)) continue;
-    for (const auto& Entry : fs::directory_iterator(Path))
+    for (const auto& Entry : fs::recursive_directory_iterator(Path))
       if (Entry.path().extension() == ".gif") Files.push_back(Entry.path().string());
   }
   std::sort(Files.begin(), Files.end());
@@ -48,9 +51,9 @@ void ExpectSameFrames(const std::string& File) {
   }
   const TImageData* Frame = nullptr;
   if (!Loaded) {
-    // A load can also fail only while composing; then decoding every frame must fail too, or
-    // the two disagree.
-    ADD_FAILURE() << "only the framework fails: " << LoadError;
+    // The scan does not decode, so a file whose every frame is broken opens; then no frame may
+    // come out of it, or the two disagree.
+    EXPECT_FALSE(Streamed->NextFrame(Frame)) << "only the framework fails: " << LoadError;
     return;
   }
   int32_t Index = 0;
@@ -71,6 +74,8 @@ void ExpectSameFrames(const std::string& File) {
 TEST(GifFrameSource, SameFramesAsTheFrameworkOnEveryFixture) {
   const std::vector<std::string> Files = AllGifFixtures();
   ASSERT_GE(Files.size(), 5u);
+  ASSERT_TRUE(std::any_of(Files.begin(), Files.end(),
+                          [](const std::string& F) { return F.find("/gif/fuzz/") != std::string::npos; }));
   for (const std::string& File : Files) ExpectSameFrames(File);
 }
 
@@ -91,6 +96,22 @@ TEST(GifFrameSource, SameFramesAsTheFrameworkOnDamagedFiles) {
     ExpectSameFrames(Scratch.File("cut.gif"));
     WriteBytes(Scratch.File("cut-frame.gif"), std::vector<uint8_t>(Good.begin(), Good.begin() + ptrdiff_t(Images[2])));
     ExpectSameFrames(Scratch.File("cut-frame.gif"));
+  }
+}
+
+// The input may end anywhere, inside an application extension's identifier too: for every
+// prefix of two animations with a looping extension, both sources stop with the same frames or
+// both refuse the file.
+TEST(GifFrameSource, SameFramesAsTheFrameworkOnEveryCut) {
+  TScratchFolder Scratch;
+  for (const char* Name : {"stack.gif", "previous.gif"}) {
+    const std::vector<uint8_t> Good = ReadBytes(SheetFixture(Name));
+    for (size_t Length = 0; Length < Good.size(); ++Length) {
+      SCOPED_TRACE(std::string(Name) + " cut to " + std::to_string(Length) + " bytes");
+      WriteBytes(Scratch.File("cut.gif"), std::vector<uint8_t>(Good.begin(), Good.begin() + ptrdiff_t(Length)));
+      ExpectSameFrames(Scratch.File("cut.gif"));
+      if (HasFailure()) return;
+    }
   }
 }
 
