@@ -105,6 +105,13 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
 }
 
 TJobFields RunMagickJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool Echo) {
+  // The workflow writes beside its input with the extension ".png", so an animated PNG named
+  // *.png would be its own sheet; --force never makes that acceptable.
+  if (IsSameFile(Planned.Input, Planned.Output))
+    throw EImagingError(FormatText("The sheet \"%s\" would replace the input file itself; the ImageMagick "
+                                   "workflow writes beside its input with the extension \".png\", so rename the "
+                                   "input or use the built-in engine with -o.",
+                                   {Planned.Output}));
   std::error_code Error;
   if (fs::exists(Planned.Output, Error) && !O.Force)
     throw EOutputExists(FormatText("\"%s\" already exists.", {Planned.Output}));

@@ -12,15 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool SameFile(const std::string& A, const std::string& B) {
-  std::error_code Error;
-  if (fs::equivalent(A, B, Error)) return true;
-  // The second one may not exist yet; compare the names the paths resolve to.
-  return fs::weakly_canonical(A, Error) == fs::weakly_canonical(B, Error);
-}
-
 void CheckOutputName(const std::string& Input, const std::string& Output, bool Overwrite) {
-  if (SameFile(Input, Output))
+  if (IsSameFile(Input, Output))
     RaiseImagingError("The output \"%s\" is the input file itself; choose another output name.", {Output});
   std::error_code Error;
   const fs::file_status Status = fs::status(Output, Error);
@@ -33,6 +26,13 @@ std::string ReplaceExtension(const std::string& Name, const char* Ext) {
 }
 
 } // namespace
+
+bool IsSameFile(const std::string& A, const std::string& B) {
+  std::error_code Error;
+  if (fs::equivalent(A, B, Error)) return true;
+  // The second one may not exist yet; compare the names the paths resolve to.
+  return fs::weakly_canonical(A, Error) == fs::weakly_canonical(B, Error);
+}
 
 std::string DefaultSheetName(const std::string& Input) { return ReplaceExtension(Input, ".png"); }
 std::string DefaultDataName(const std::string& Sheet) { return ReplaceExtension(Sheet, ".json"); }
@@ -47,7 +47,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   CheckOutputName(Job.Input, Result.Output, Job.Overwrite);
   if (Job.WriteData) {
     CheckOutputName(Job.Input, Result.DataOutput, Job.Overwrite);
-    if (SameFile(Result.Output, Result.DataOutput))
+    if (IsSameFile(Result.Output, Result.DataOutput))
       RaiseImagingError("The sheet and its data cannot both be written to \"%s\".", {Result.Output});
   }
 

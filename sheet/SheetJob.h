@@ -27,5 +27,9 @@ std::string DefaultSheetName(const std::string& Input);
 // The data file's default name: Sheet with its extension replaced by ".json".
 std::string DefaultDataName(const std::string& Sheet);
 
+// True when A and B name the same file: the same file on disk (links included), or, when one
+// does not exist yet, the same path once resolved.
+bool IsSameFile(const std::string& A, const std::string& B);
+
 // Raises EImagingError (EOutputExists for a kept output) with a message naming the file.
 TSheetJobResult RunSheetJob(const TSheetJob& Job);

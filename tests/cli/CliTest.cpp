@@ -2,7 +2,12 @@
 // and the files it leaves behind.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "CliTestSupport.h"
 #include "CommandLine.h"
@@ -28,6 +33,27 @@ protected:
     std::string Error;
     EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
     return Value;
+  }
+  // A tool folder in which the recording stand-in plays ImageMagick 6's convert and montage;
+  // the runs it records are read by FakeRuns().
+  std::string FakeImageMagick() {
+    const std::string Tools = Scratch.File("tools");
+    fs::create_directory(Tools);
+    const fs::path Script = fs::path(TESSARY_SOURCE_DIR) / "tests/fixtures/app/fake-imagemagick.sh";
+    for (const char* Name : {"convert", "montage"}) fs::create_symlink(Script, Tools + "/" + Name);
+    setenv("FAKE_IMAGEMAGICK_LOG", Scratch.File("runs.log").c_str(), 1);
+    return Tools;
+  }
+  void TearDown() override { unsetenv("FAKE_IMAGEMAGICK_LOG"); }
+  // Each recorded run: the path the tool was started under, then its arguments.
+  std::vector<std::vector<std::string>> FakeRuns() {
+    std::vector<std::vector<std::string>> Runs(1);
+    std::ifstream In(Scratch.File("runs.log"));
+    for (std::string Line; std::getline(In, Line);)
+      if (Line == "--") Runs.emplace_back();
+      else Runs.back().push_back(Line);
+    Runs.pop_back();
+    return Runs;
   }
   TScratchFolder Scratch;
 };
@@ -73,7 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"sheet", "walk.gif", "--engine", "magick", "--spacing", "2"}, 2, "built-in engine"},
         TExitCase{{"sheet", "walk.gif", "stack.gif", "-o", "one.png"}, 2, "folder"},
         TExitCase{{"sheet", "walk.gif", "--unknown"}, 2, "unknown"}, TExitCase{{"frames", "walk.gif"}, 2, "output"},
-        TExitCase{{"launch"}, 2, "usage"}));
+        TExitCase{{"launch"}, 2, "usage"},
+        // A file cut inside an application extension's identifier once made both commands loop.
+        TExitCase{{"info", TESSARY_SOURCE_DIR "/tests/fixtures/gif/fuzz/hang-application-extension-cut-in-identifier.gif"},
+                  1, "holds no image"},
+        TExitCase{{"sheet", TESSARY_SOURCE_DIR "/tests/fixtures/gif/fuzz/hang-application-extension-cut-in-identifier.gif",
+                   "-o", "hang.png"},
+                  1, "holds no image"}));
 
 TEST_F(CliTest, ExistingOutputIsKeptWithoutForce) {
   WriteBytes(Scratch.File("walk.png"), {'o', 'l', 'd'});
@@ -87,14 +119,74 @@ TEST_F(CliTest, ExistingOutputIsKeptWithoutForce) {
   EXPECT_EQ(ReadPngWithLibpng(Scratch.File("walk.png")).Width, 144);
 }
 
+// An animated PNG called still.png would be its own sheet. Neither engine writes over its
+// input, --force or not, and the message names the file; no ImageMagick tool even starts.
 TEST_F(CliTest, InputIsNeverOverwritten) {
   ASSERT_EQ(Run({"sheet", "still.gif"}).Code, 0);
-  // still.png as input would be written to still.png.
   const std::vector<uint8_t> Before = ReadBytes(Scratch.File("still.png"));
-  const TCliRun R = Run({"sheet", "still.png", "--force"});
+  const std::string Tools = FakeImageMagick();
+  for (const std::vector<std::string>& Engine :
+       {std::vector<std::string>{}, {"--engine", "magick", "--magick-dir", Tools}}) {
+    for (const bool Force : {false, true}) {
+      std::vector<std::string> Arguments = {"sheet", "still.png"};
+      Arguments.insert(Arguments.end(), Engine.begin(), Engine.end());
+      if (Force) Arguments.push_back("--force");
+      const TCliRun R = Run(Arguments);
+      SCOPED_TRACE(std::string(Engine.empty() ? "built-in" : "magick") + (Force ? " --force" : ""));
+      EXPECT_EQ(R.Code, 1) << R.Out;
+      EXPECT_NE(R.Err.find("\"still.png\""), std::string::npos) << R.Err;
+      EXPECT_NE(R.Err.find("input file itself"), std::string::npos) << R.Err;
+      EXPECT_EQ(R.Err.find("--force"), std::string::npos) << R.Err;
+      EXPECT_EQ(ReadBytes(Scratch.File("still.png")), Before);
+    }
+  }
+  EXPECT_TRUE(FakeRuns().empty());
+}
+
+// --magick-dir reaches the workflow: the tools of that folder run, with the column count, and the
+// workflow's log is printed. A folder without the tools fails naming the reason.
+TEST_F(CliTest, MagickDirChoosesTheToolFolder) {
+  const std::string Tools = FakeImageMagick();
+  TCliRun R = Run({"sheet", "walk.gif", "--engine", "magick", "--magick-dir", Tools, "-c", "4"});
+  ASSERT_EQ(R.Code, 0) << R.Out << R.Err;
+  const std::vector<std::vector<std::string>> Runs = FakeRuns();
+  ASSERT_EQ(Runs.size(), 2u);
+  EXPECT_TRUE(fs::equivalent(Runs[0][0], Tools + "/convert")) << Runs[0][0];
+  EXPECT_TRUE(fs::equivalent(Runs[1][0], Tools + "/montage")) << Runs[1][0];
+  EXPECT_NE(std::find(Runs[1].begin(), Runs[1].end(), "4x"), Runs[1].end());
+  EXPECT_NE(R.Out.find("fake montage wrote"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("PNG save to"), std::string::npos) << R.Out;
+  EXPECT_EQ(ReadBytes(Scratch.File("walk.png")), (std::vector<uint8_t>{'s', 'h', 'e', 'e', 't', '\n'}));
+
+  fs::create_directory(Scratch.File("empty"));
+  R = Run({"sheet", "stack.gif", "--engine", "magick", "--magick-dir", "empty"});
   EXPECT_EQ(R.Code, 1);
-  EXPECT_NE(R.Err.find("input file itself"), std::string::npos) << R.Err;
-  EXPECT_EQ(ReadBytes(Scratch.File("still.png")), Before);
+  EXPECT_NE(R.Err.find("stack.gif"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("ImageMagick tool not exists"), std::string::npos) << R.Err;
+  EXPECT_EQ(FakeRuns().size(), 2u);
+}
+
+// What standard output shows without --json: a line per converted file, then a summary when
+// there was more than one file or a failure.
+TEST_F(CliTest, SummaryLineWithoutJson) {
+  const struct {
+    std::vector<std::string> Inputs;
+    const char* Out;
+  } Cases[] = {
+      {{"walk.gif"}, "walk.gif -> walk.png\n"},
+      {{"walk.gif", "stack.gif"}, "walk.gif -> walk.png\nstack.gif -> stack.png\n2 of 2 files converted.\n"},
+      {{"missing.gif", "walk.gif"}, "walk.gif -> walk.png\n1 of 2 files converted, 1 failed.\n"},
+      {{"missing.gif"}, "0 of 1 file converted, 1 failed.\n"},
+  };
+  for (const auto& C : Cases) {
+    std::vector<std::string> Arguments = {"sheet", "--force"};
+    Arguments.insert(Arguments.end(), C.Inputs.begin(), C.Inputs.end());
+    TCliRun R = Run(Arguments);
+    EXPECT_EQ(R.Out, C.Out) << R.Err;
+    Arguments.push_back("--quiet");
+    R = Run(Arguments);
+    EXPECT_EQ(R.Out, "");
+  }
 }
 
 // A conversion that fails after it started writing leaves neither a sheet nor a temporary file.
@@ -264,6 +356,116 @@ TEST_F(CliTest, MagickEngineRunsTheWindowWorkflow) {
                                  ReadPngWithLibpng(Scratch.File("walk.png"))),
             0);
   EXPECT_EQ(Run({"sheet", "im/walk.gif", "--engine", "magick"}).Code, 1); // kept without --force
+}
+
+// A 1 x 1 GIF of three frames: a delay of 50 ms, no graphic control extension, a delay of 0.
+std::vector<uint8_t> GifWithAndWithoutDelays() {
+  std::vector<uint8_t> Gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255};
+  const std::vector<uint8_t> Image = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0};
+  for (const int Delay : {5, -1, 0}) {
+    if (Delay >= 0) Gif.insert(Gif.end(), {0x21, 0xF9, 4, 0, uint8_t(Delay), 0, 0, 0});
+    Gif.insert(Gif.end(), Image.begin(), Image.end());
+  }
+  Gif.push_back(0x3B);
+  return Gif;
+}
+
+TJson ParseOutput(const std::string& Text) {
+  TJson Value;
+  std::string Error;
+  EXPECT_TRUE(ParseJson(Text, Value, Error)) << Error << "\n" << Text;
+  return Value;
+}
+
+std::vector<int> Ints(const TJson& Array, const char* Key = nullptr) {
+  std::vector<int> Values;
+  for (const TJson& Item : Array.Items) Values.push_back(Key ? Item[Key].Int() : Item.Kind == TJson::Null ? -1 : Item.Int());
+  return Values;
+}
+
+// --data gives 100 ms to a frame whose file stores no delay; info reports it as missing.
+TEST_F(CliTest, DataDurationIs100MsWithoutAStoredDelay) {
+  WriteBytes(Scratch.File("delays.gif"), GifWithAndWithoutDelays());
+  TCliRun R = Run({"sheet", "delays.gif", "--data"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(Ints(ParseFile("delays.json")["frames"], "duration"), (std::vector<int>{50, 100, 0}));
+  R = Run({"info", "delays.gif", "--json"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(Ints(ParseOutput(R.Out)["delays"]), (std::vector<int>{50, -1, 0}));
+}
+
+void AppendChunk(std::vector<uint8_t>& Png, const char* Type, const std::vector<uint8_t>& Data) {
+  const uint32_t Length = uint32_t(Data.size());
+  for (int Shift = 24; Shift >= 0; Shift -= 8) Png.push_back(uint8_t(Length >> Shift));
+  const size_t TypeAt = Png.size();
+  Png.insert(Png.end(), Type, Type + 4);
+  Png.insert(Png.end(), Data.begin(), Data.end());
+  const uint32_t Crc = uint32_t(crc32(0, Png.data() + TypeAt, uInt(Png.size() - TypeAt)));
+  for (int Shift = 24; Shift >= 0; Shift -= 8) Png.push_back(uint8_t(Crc >> Shift));
+}
+
+void Append32(std::vector<uint8_t>& Bytes, uint32_t Value) {
+  for (int Shift = 24; Shift >= 0; Shift -= 8) Bytes.push_back(uint8_t(Value >> Shift));
+}
+
+// A 1 x 1 APNG of three frames with the delays 1/10 s, 50/1000 s and 3/0 (a zero denominator
+// means hundredths), played three times. With HiddenDefault its default image comes first
+// and is not part of the animation.
+std::vector<uint8_t> ApngWithDelays(bool HiddenDefault) {
+  std::vector<uint8_t> Png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  AppendChunk(Png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0});
+  std::vector<uint8_t> Control;
+  Append32(Control, 3);
+  Append32(Control, 3);
+  AppendChunk(Png, "acTL", Control);
+  const uint8_t Row[] = {0, 200, 100, 50, 255};
+  std::vector<uint8_t> Compressed(64);
+  uLongf Size = uLongf(Compressed.size());
+  compress(Compressed.data(), &Size, Row, sizeof(Row));
+  Compressed.resize(Size);
+  if (HiddenDefault) AppendChunk(Png, "IDAT", Compressed);
+  uint32_t Sequence = 0;
+  const uint16_t Delays[3][2] = {{1, 10}, {50, 1000}, {3, 0}};
+  for (int Frame = 0; Frame < 3; ++Frame) {
+    std::vector<uint8_t> Fc;
+    Append32(Fc, Sequence++);
+    for (uint32_t V : {1u, 1u, 0u, 0u}) Append32(Fc, V);
+    for (uint16_t V : Delays[Frame]) Fc.insert(Fc.end(), {uint8_t(V >> 8), uint8_t(V)});
+    Fc.insert(Fc.end(), {0, 0});
+    AppendChunk(Png, "fcTL", Fc);
+    if (Frame == 0 && !HiddenDefault) {
+      AppendChunk(Png, "IDAT", Compressed);
+    } else {
+      std::vector<uint8_t> Fd;
+      Append32(Fd, Sequence++);
+      Fd.insert(Fd.end(), Compressed.begin(), Compressed.end());
+      AppendChunk(Png, "fdAT", Fd);
+    }
+  }
+  AppendChunk(Png, "IEND", {});
+  return Png;
+}
+
+// APNG delays and plays reach info and the sheet data, also when the default image is not a
+// frame of the animation.
+TEST_F(CliTest, ApngDelaysInInfoAndData) {
+  for (const bool HiddenDefault : {false, true}) {
+    SCOPED_TRACE(HiddenDefault ? "hidden default image" : "default image is frame 0");
+    WriteBytes(Scratch.File("anim.png"), ApngWithDelays(HiddenDefault));
+    TCliRun R = Run({"info", "anim.png", "--json"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TJson Info = ParseOutput(R.Out);
+    EXPECT_EQ(Info["format"].StringValue, "APNG");
+    EXPECT_EQ(Info["frameCount"].Int(), 3);
+    EXPECT_EQ(Info["loopCount"].Int(), 3);
+    EXPECT_EQ(Ints(Info["delays"]), (std::vector<int>{100, 50, 30}));
+
+    R = Run({"sheet", "anim.png", "-o", "anim-sheet.png", "--data", "--force"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TJson Data = ParseFile("anim-sheet.json");
+    EXPECT_EQ(Ints(Data["frames"], "duration"), (std::vector<int>{100, 50, 30}));
+    EXPECT_EQ(Data["meta"]["grid"]["loop"].Int(), 3);
+  }
 }
 
 TEST(CommandLineDispatch, WithoutSubcommandTheWindowOpens) {

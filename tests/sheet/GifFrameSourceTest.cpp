@@ -50,6 +50,9 @@ void ExpectSameFrames(const std::string& File) {
     return;
   }
   const TImageData* Frame = nullptr;
+  // A full load holds every frame and refuses animations whose frames add up to more than the
+  // pixel-count limit; the frame-by-frame source holds one, and the sheet has its own check.
+  if (!Loaded && LoadError.find("pixel-count limit") != std::string::npos) return;
   if (!Loaded) {
     // The scan does not decode, so a file whose every frame is broken opens; then no frame may
     // come out of it, or the two disagree.
