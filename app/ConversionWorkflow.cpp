@@ -175,7 +175,11 @@ void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Co
   const TFileStamp SheetBefore = ReadFileStamp(SheetFile);
 
   TCommandResult Coalesce = RunTool(CoalesceArguments(Tool, SourceFile, TempFile.Path()));
-  TCommandResult Montage = RunTool(MontageArguments(Tool, TempFile.Path(), Columns, SheetFile));
+  // When the first run could not be started, the log already says why and nothing was
+  // coalesced; a montage would only add a second complaint or work on an empty file.
+  TCommandResult Montage;
+  if (Coalesce.Started)
+    Montage = RunTool(MontageArguments(Tool, TempFile.Path(), Columns, SheetFile));
 
   if (!TempFile.Remove())
     FHost.AppendLog("Can't delete the temporary file " + Quoted(TempFile.Path()) + ": " +

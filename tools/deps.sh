@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tessary needs that are missing; silent when all are there.
-# Usage: tools/deps.sh [run|test|fuzz]
+# Usage: tools/deps.sh [run|test|fuzz|screenshot]
 set -euo pipefail
 kind=${1:-test}
 packages=(cmake g++ make pkg-config ccache zlib1g-dev qt6-base-dev libcli11-dev imagemagick)
@@ -8,7 +8,9 @@ case "$kind" in
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
   run) ;;
-  *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
+  # tools/screenshot.sh shows the window on a virtual X display; "import" comes with imagemagick.
+  screenshot) packages+=(xvfb) ;;
+  *) echo "usage: $0 [run|test|fuzz|screenshot]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -6,10 +6,12 @@
 #
 # OUTPUT defaults to screenshot.png in the current folder (the second shot gets "-2" before
 # the extension); FILE defaults to the fixture walk.gif. The program is $TESSARY_EXE, or
-# build/app/tessary of this tree. Needs Xvfb and ImageMagick's "import".
+# build/app/tessary of this tree. Installs what it needs (Xvfb, ImageMagick's "import") through
+# tools/deps.sh when missing.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/deps.sh" screenshot
 output=${1:-screenshot.png}
 gif=${2:-$root/tests/fixtures/app/walk.gif}
 exe=${TESSARY_EXE:-$root/build/app/tessary}
@@ -28,12 +30,24 @@ done
 scratch=$(mktemp -d)
 xvfb_pid=
 app_pid=
+# Every step of the clean-up must run: "wait" on a process just killed returns 143, which
+# under "set -e" would end the trap early and leave Xvfb running and the scratch folder behind.
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  set +e
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# An interrupted run ends through "exit", so the EXIT trap above still cleans up.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 Xvfb ":$display" -screen 0 480x600x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!

@@ -2,7 +2,11 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
@@ -22,7 +26,13 @@ public:
     Log.clear();
     ++Clears;
   }
-  void ProcessMessages() override {}
+  // Called where the window would handle its events, e.g. a click on Start.
+  std::function<void()> OnProcessMessages;
+
+  void ProcessMessages() override {
+    if (OnProcessMessages)
+      OnProcessMessages();
+  }
   void SetBusyCursor(bool Busy) override { CursorChanges.push_back(Busy); }
 
   bool Logged(const std::string& Line) const {
@@ -258,6 +268,76 @@ TEST_P(ConversionTest, MontageThatWritesNothingIsNoSuccessEvenWithStatusZero) {
   EXPECT_FALSE(Host.LogContains("PNG save to"));
 }
 
+// The montage still runs after a failed coalesce and writes a sheet, but a conversion whose
+// frames could not be coalesced is no success.
+TEST_P(ConversionTest, FailedCoalesceIsNoSuccessEvenWhenTheMontageWritesASheet) {
+  InstallFakeTool(GetParam());
+  FakeMode = "fail-coalesce";
+  Convert();
+  EXPECT_EQ(RecordedRuns().size(), 2u);
+  EXPECT_TRUE(Host.LogContains("convert: improper image header"));
+  EXPECT_FALSE(Host.LogContains("PNG save to"));
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+// A tool that cannot be started is named once, and the montage is not attempted after it.
+TEST_P(ConversionTest, ToolThatCannotBeStartedGetsExactlyOneLogLine) {
+  const std::string FirstProgram =
+      Tools.Path() + (GetParam() == TImageMagickKind::Magick7 ? "magick" : "convert");
+  WriteTextFile(FirstProgram, "not a program"); // no execute permission
+  if (GetParam() == TImageMagickKind::Magick6)
+    std::filesystem::create_symlink(FixturePath("fake-imagemagick.sh"), Tools.Path() + "montage");
+  Convert();
+  EXPECT_EQ(Host.Log, (std::vector<std::string>{"Start conversion, please wait...",
+                                                "Can't start ImageMagick tool \"" + FirstProgram +
+                                                    "\": " + std::strerror(EACCES)}));
+  EXPECT_TRUE(RecordedRuns().empty());
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(Workflow.Running());
+}
+
+// The window is pumped while the tools run, so a click on Start can arrive in the middle of a
+// conversion; it must not start a second one on the same temporary file.
+TEST_P(ConversionTest, StartWhileAConversionRunsIsIgnored) {
+  InstallFakeTool(GetParam());
+  int NestedStarts = 0;
+  Host.OnProcessMessages = [this, &NestedStarts] {
+    EXPECT_TRUE(Workflow.Running());
+    ++NestedStarts;
+    Workflow.Start(Tools.Path(), 3);
+  };
+  Convert();
+  Host.OnProcessMessages = nullptr;
+  // Pumped before the runs, for the output of each run and after the report.
+  EXPECT_GE(NestedStarts, 4);
+  EXPECT_EQ(RecordedRuns().size(), 2u);
+  EXPECT_EQ(Host.Clears, 1);
+  EXPECT_EQ(Host.Log.back(), "PNG save to \"" + SheetFile + "\"");
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(Workflow.Running());
+}
+
+TEST_P(ConversionTest, SourceFolderWithoutRoomForTheTemporaryFileStopsBeforeTheRuns) {
+  InstallFakeTool(GetParam());
+  ASSERT_EQ(::chmod(SourceFolder.c_str(), 0555), 0);
+  // Put back first, so the scratch folder can be removed whatever the test finds.
+  struct TRestoreMode {
+    std::string Folder;
+    ~TRestoreMode() { (void)::chmod(Folder.c_str(), 0755); }
+  } Restore{SourceFolder};
+  if (::access(SourceFolder.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "the folder stays writable for this user (root)";
+  Convert();
+  EXPECT_EQ(Host.Log, (std::vector<std::string>{"Start conversion, please wait...",
+                                                "Can't create a temporary file in \"" + SourceFolder +
+                                                    "\": " + std::strerror(EACCES)}));
+  EXPECT_TRUE(RecordedRuns().empty());
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
+
 TEST_P(ConversionTest, MissingToolIsReportedWithoutClearingTheLog) {
   Host.Log = {"an earlier line"};
   Convert();
@@ -287,16 +367,6 @@ INSTANTIATE_TEST_SUITE_P(ImageMagick, ConversionTest,
                          [](const auto& Info) {
                            return Info.param == TImageMagickKind::Magick7 ? "Version7" : "Version6";
                          });
-
-
-TEST_F(ConversionEdgeTest, ToolThatCannotBeStartedGetsAClearLogLine) {
-  WriteTextFile(Tools.Path() + "magick", "not a program"); // no execute permission
-  Convert();
-  EXPECT_TRUE(Host.LogContains("Can't start ImageMagick tool \"" + Tools.Path() + "magick\": "));
-  EXPECT_FALSE(Host.LogContains("PNG save to"));
-  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
-  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
-}
 
 // The conversion changes the current folder, so a relative tool folder is fixed beforehand.
 TEST_F(ConversionEdgeTest, RelativeToolFolderIsTakenFromTheCurrentFolder) {
