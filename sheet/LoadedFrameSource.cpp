@@ -33,7 +33,8 @@ TLoadedFrameSource::TLoadedFrameSource(const std::string& FileName) {
   if (Meta) {
     // An APNG whose default image is not part of the animation stores the delays by position in
     // the file, so composed frame i has its delay under i + 1; the extra item gives that away.
-    const int32_t Shift = Meta->HasMetaItem("FrameDelay", FInfo.FrameCount) ? 1 : 0;
+    // Only there: a GIF whose last frame was dropped as broken leaves such an item behind too.
+    const int32_t Shift = FInfo.FormatExt == "png" && Meta->HasMetaItem("FrameDelay", FInfo.FrameCount) ? 1 : 0;
     for (int32_t I = 0; I < FInfo.FrameCount; ++I)
       FInfo.Delays.push_back(Meta->HasMetaItem("FrameDelay", I + Shift)
                                  ? MetaInt(Meta->GetMetaByIdMulti("FrameDelay", I + Shift))

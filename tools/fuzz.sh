@@ -3,10 +3,12 @@
 # Usage: tools/fuzz.sh <name> <seconds> [extra libFuzzer flags...]
 #   name: the harness fuzz/<name>_fuzzer.cpp (gif, png, ...)
 # Seeds: the files matching $FUZZ_SEED_GLOB (default "*.<name>") under tests/fixtures/<name>/
-# (and tests/fixtures/pngsuite/ for png),
+# (and tests/fixtures/pngsuite/ for png; for sheet, the sprite-sheet engine's GIF path, "*.gif"
+# under tests/fixtures/gif/),
 # plus any directories in $FUZZ_SEEDS (colon separated). All harnesses share the build in
-# build-fuzz/; the corpus grows in build-fuzz/<name>/corpus, and crashes, leaks and timeouts land
-# in build-fuzz/<name>/artifacts/. One job per harness: the machines have two cores.
+# build-fuzz/ ($FUZZ_BUILD names another); the corpus grows in build-fuzz/<name>/corpus, and
+# crashes, leaks and timeouts land in build-fuzz/<name>/artifacts/. One job per harness: the
+# machines have two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: tools/fuzz.sh <name> <seconds> [libFuzzer flags...]}
@@ -15,7 +17,7 @@ shift 2
 [ -f "fuzz/${name}_fuzzer.cpp" ] || { echo "no harness fuzz/${name}_fuzzer.cpp" >&2; exit 2; }
 
 bash tools/deps.sh fuzz
-build=$PWD/build-fuzz
+build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSARY_FUZZ=ON -DTESSARY_WITH_QT=OFF -DTESSARY_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${name}_fuzzer"
@@ -28,8 +30,11 @@ mkdir -p "$corpus" "$artifacts"
 seeds=$work/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
 # The PNG harness also starts from the conformance suite.
-for dir in "tests/fixtures/$name" $([ "$name" = png ] && echo tests/fixtures/pngsuite); do
-  [ -d "$dir" ] && find "$dir" -type f -name "${FUZZ_SEED_GLOB:-*.$name}" -exec cp {} "$seeds/" \;
+seed_root=tests/fixtures/$name
+seed_glob=${FUZZ_SEED_GLOB:-*.$name}
+if [ "$name" = sheet ]; then seed_root=tests/fixtures/gif; seed_glob=${FUZZ_SEED_GLOB:-*.gif}; fi
+for dir in "$seed_root" $([ "$name" = png ] && echo tests/fixtures/pngsuite); do
+  [ -d "$dir" ] && find "$dir" -type f -name "$seed_glob" -exec cp {} "$seeds/" \;
 done
 seed_dirs=("$seeds")
 IFS=: read -r -a extra <<<"${FUZZ_SEEDS:-}"
