@@ -187,6 +187,16 @@ third = image_descriptors(data)[2]
 struct.pack_into("<H", data, third + 1, 45)
 write("past-screen.gif", data)
 
+# Stored sizes beyond the logical screen, with the pixel counts unchanged so the data still
+# fits: frame 0 (60x40) relabelled 80x30 is wider than the 60-pixel screen, frame 2 (20x10)
+# relabelled 4x50 is taller than the 40-pixel screen. Readers that take the screen size there
+# get the first pixels of the same streams, laid out at the corrected width.
+data = read("partial-frames.gif")
+first, _, third = image_descriptors(data)
+struct.pack_into("<HH", data, first + 5, 80, 30)
+struct.pack_into("<HH", data, third + 5, 4, 50)
+write("oversized-frames.gif", data)
+
 # Cut inside the last frame's data: the earlier frames survive, the last one is dropped.
 data = read("global-palette.gif")
 last = image_descriptors(data)[-1]

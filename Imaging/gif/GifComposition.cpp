@@ -171,6 +171,14 @@ void BuildAnimationFrames(TDynImageDataArray& Frames, const TFrameInfoList& Info
   ImagingAssert(Infos.size() >= Frames.size());
   if (Frames.empty()) return;
   CheckPixelCountLimit(CompositionWidth, CompositionHeight, "GIF composition");
+  // Every composed frame is a whole composition, however small the raw frame: a long run of
+  // tiny frames must not claim memory far beyond what the limit allows for one image. (The
+  // product fits: the composition is within the limit, which is a 32-bit value.)
+  const int64_t TotalPixels = int64_t(CompositionWidth) * CompositionHeight * int64_t(Frames.size());
+  if (TotalPixels > MaxPixelCount)
+    RaiseImagingError("GIF animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
+                      "pixels (option MaxPixelCount).",
+                      {Frames.size(), CompositionWidth, CompositionHeight, double(MaxPixelCount)});
   TDynImageDataArray Output(Frames.size());
   try {
     TGifComposer Composer(Frames, Infos, CompositionWidth, CompositionHeight, Output);

@@ -9,7 +9,8 @@
 
 // Replaces the raw Index8 Frames, index for index, by composed frames of CompositionWidth x
 // CompositionHeight. Infos holds the frames' records; every frame lies inside the composition
-// size. On failure Frames is left as it was.
+// size. When the composed frames together would exceed MaxPixelCount pixels, the error is
+// raised before anything is allocated. On failure Frames is left as it was.
 void BuildAnimationFrames(TDynImageDataArray& Frames, const TFrameInfoList& Infos,
                           int32_t CompositionWidth, int32_t CompositionHeight);
 

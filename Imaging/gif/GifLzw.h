@@ -15,9 +15,10 @@ using TGifDataBlocks = std::vector<uint8_t>;
 // or at the end of the input, so a truncated file yields a shorter copy.
 void CollectImageDataBlocks(TIOHandle Handle, TGifDataBlocks& Dest);
 
-// Decodes Source into Dest (Width * Height bytes, rows of Width bytes). Interlaced selects the
-// four-pass row order. Raises EImagingError "Error when decoding GIF LZW data" on bad data;
-// a stream that ends early with an end code leaves the remaining pixels untouched.
+// Decodes Source into Dest (Width * Height bytes, rows of Width bytes), which comes zero-filled
+// as a newly created frame does. Interlaced selects the four-pass row order. Raises
+// EImagingError "Error when decoding GIF LZW data" on bad data; a stream that ends early with
+// an end code leaves the pixels it did not reach at 0.
 void DecodeLzwData(const TGifDataBlocks& Source, int32_t Width, int32_t Height, bool Interlaced,
                    uint8_t* Dest);
 

@@ -58,10 +58,14 @@ private:
   int32_t FBitCount = 0;
 };
 
+// How far past its run a string copy may write.
+constexpr size_t OverCopyBytes = 7;
+
 // Copies Count bytes from Out + From to Out + To, where From + Count <= To. Most strings are a
-// few bytes long, so they go in 8-byte steps that may write up to 7 bytes past the run (later
-// strings overwrite them) when there is room for that; a call to memcpy per string would cost
-// more than the copy.
+// few bytes long, so they go in 8-byte steps that may write up to 7 bytes past the run when
+// there is room for that; a call to memcpy per string would cost more than the copy. The next
+// string overwrites those bytes; when an end code leaves no next string, DecodeCodeStream
+// clears them once at the end, which keeps any check off this path.
 inline void CopyEarlierRun(uint8_t* Out, size_t From, size_t To, size_t Count, size_t Total) {
   if (To + Count + 8 > Total) {
     std::memcpy(Out + To, Out + From, Count);
@@ -81,7 +85,8 @@ struct TLzwStringTable {
   std::array<uint16_t, MaxCodeCount> Length;
 };
 
-// Decodes into Out (Total pixels in decoding order) and returns how many pixels were written.
+// Decodes into the zero-filled Out (Total pixels in decoding order) and returns how many pixels
+// were decoded; the pixels after them stay 0.
 size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Out, size_t Total) {
   const uint32_t ClearCode = 1u << MinCodeSize;
   const uint32_t EndCode = ClearCode + 1;
@@ -159,6 +164,10 @@ size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Ou
   // A frame whose last row is complete is whole, even when its code stream ends right there
   // without an end code; running out of data before that is the error.
   if (Pos < Total && Code == EndOfData) RaiseImagingError(LzwDecodingError);
+  // An end code stopped decoding early, so no later string overwrites what the last copy may
+  // have written past its run: give those bytes back their 0. The rest of Out was never written;
+  // clearing only these few bytes leaves the untouched pages of a huge frame untouched.
+  if (Pos < Total) std::memset(Out + Pos, 0, std::min(Total - Pos, OverCopyBytes));
   return Pos;
 }
 

@@ -171,7 +171,19 @@ void TGifReader::ReadLoopingData() {
   }
 }
 
+void TGifReader::CheckKeptPixels(int32_t Index, int64_t FramePixels) const {
+  // Checking each frame alone is not enough: a frame costs a few bytes of file however large it
+  // is (a frame of size 0 takes the logical screen, and an early end code leaves its pixels 0),
+  // so a tiny file of many full-screen frames could still claim gigabytes.
+  const int64_t Total = FKeptPixels + FramePixels;
+  if (Total > MaxPixelCount)
+    RaiseImagingError("GIF animation of %d frames with %.0n pixels in total exceeds the pixel-count limit of %.0n "
+                      "pixels (option MaxPixelCount).",
+                      {Index + 1, double(Total), double(MaxPixelCount)});
+}
+
 void TGifReader::DropLastFrame() {
+  FKeptPixels -= int64_t(FImages.back().Width) * FImages.back().Height;
   ReleaseImageData(FImages.back());
   FImages.pop_back();
 }
@@ -203,8 +215,10 @@ void TGifReader::ReadImageFrame() {
     RaiseImagingError("GIF frame %d has no pixels: its size and the logical screen size are both %d x %d.",
                       {Index, Info.Width, Info.Height});
   CheckPixelCountLimit(Info.Width, Info.Height, "GIF frame");
+  CheckKeptPixels(Index, int64_t(Info.Width) * Info.Height);
   if (!CreateImageData(Info.Width, Info.Height, TImageFormat::Index8, Frame))
     RaiseImagingError("Could not create GIF frame %d.", {Index});
+  FKeptPixels += int64_t(Info.Width) * Info.Height;
 
   if (Info.HasLocalPal) ReadColorTable(ColorTableSize(Packed), LocalPalette);
   if (Info.HasLocalPal)

@@ -38,6 +38,9 @@ private:
   void ReadApplicationExtension();
   void ReadLoopingData();
   void ReadImageFrame();
+  // Raises the pixel-count error when keeping frame Index of FramePixels more would take the
+  // frames of this load past MaxPixelCount pixels in total.
+  void CheckKeptPixels(int32_t Index, int64_t FramePixels) const;
   void DropLastFrame();
   // Entries colours (RGB) into Palette, opaque; Palette is cleared first.
   void ReadColorTable(int32_t Entries, TGifPalette& Palette);
@@ -68,4 +71,5 @@ private:
   TGraphicControl FGraphicControl;
   bool FHasGraphicControl = false; // one was read in the current run of extensions
   bool FHasLoopingExtension = false;
+  int64_t FKeptPixels = 0; // pixels of the frames in FImages, held against MaxPixelCount
 };

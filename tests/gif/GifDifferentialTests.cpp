@@ -2,12 +2,11 @@
 // disposal methods, transparent indices and loop counts must agree, except where our rules
 // differ from giflib's on purpose (named per fixture below).
 #include <gtest/gtest.h>
-#include <gif_lib.h>
 
 #include <cstring>
-#include <memory>
 
 #include "GifTestSupport.h"
+#include "GiflibTestSupport.h"
 #include "ImagingOptions.h"
 
 namespace {
@@ -19,6 +18,10 @@ enum TDifference {
   BrokenFrameDropped = 1,
   // "AnimationLoops" counts plays: giflib reports the stored repeat count, we add one.
   LoopCountPlusOne = 2,
+  // A frame wider or taller than the logical screen takes the screen's width or height, where
+  // giflib keeps the stored size. Our frame then holds the first pixels of the same code
+  // stream, row by row at the corrected width (decoding stops once the frame is full).
+  FrameSizeCorrectedToScreen = 4,
 };
 
 struct TDifferentialCase {
@@ -26,51 +29,15 @@ struct TDifferentialCase {
   int32_t Differences;
 };
 
-struct TMemoryReader {
-  const TBytes* Bytes;
-  size_t Pos;
-};
-
-int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Count) {
-  auto* Reader = static_cast<TMemoryReader*>(File->UserData);
-  const size_t N = std::min(size_t(Count), Reader->Bytes->size() - Reader->Pos);
-  std::memcpy(Buffer, Reader->Bytes->data() + Reader->Pos, N);
-  Reader->Pos += N;
-  return int(N);
-}
-
-struct TGiflibCloser {
-  void operator()(GifFileType* File) const {
-    int Error = 0;
-    DGifCloseFile(File, &Error);
-  }
-};
-
-// giflib's loop count: the first NETSCAPE2.0 / ANIMEXTS1.0 extension of any frame, or -1.
-int32_t GiflibLoopCount(const GifFileType& File) {
-  for (int I = 0; I < File.ImageCount; ++I) {
-    const SavedImage& Image = File.SavedImages[I];
-    for (int E = 0; E + 1 < Image.ExtensionBlockCount; ++E) {
-      const ExtensionBlock& Block = Image.ExtensionBlocks[E];
-      if (Block.Function == APPLICATION_EXT_FUNC_CODE && Block.ByteCount == 11 &&
-          (std::memcmp(Block.Bytes, "NETSCAPE2.0", 11) == 0 || std::memcmp(Block.Bytes, "ANIMEXTS1.0", 11) == 0)) {
-        const ExtensionBlock& Data = Image.ExtensionBlocks[E + 1];
-        if (Data.ByteCount >= 3 && Data.Bytes[0] == 1) return Data.Bytes[1] | (Data.Bytes[2] << 8);
-      }
-    }
-  }
-  return -1;
-}
-
 class GifDifferential : public testing::TestWithParam<TDifferentialCase> {};
 
 TEST_P(GifDifferential, RawFramesMatchGiflib) {
   const TDifferentialCase& Case = GetParam();
   const TBytes Bytes = ReadBinaryFile(GifFixturePath(std::string(Case.Name) + ".gif"));
 
-  TMemoryReader Source{&Bytes, 0};
+  TGiflibSource Source;
   int Error = 0;
-  std::unique_ptr<GifFileType, TGiflibCloser> Gif(DGifOpen(&Source, ReadFromMemory, &Error));
+  TGiflibFile Gif = OpenWithGiflib(Bytes, Source, Error);
   ASSERT_TRUE(Gif) << GifErrorString(Error);
   const bool GiflibOk = DGifSlurp(Gif.get()) == GIF_OK;
   EXPECT_EQ(GiflibOk, !(Case.Differences & BrokenFrameDropped)) << GifErrorString(Gif->Error);
@@ -81,18 +48,31 @@ TEST_P(GifDifferential, RawFramesMatchGiflib) {
   ReadGifBytes(Bytes, Ours);
   ASSERT_EQ(int(Ours.Frames.size()), GiflibFrames);
 
+  int CorrectedFrames = 0;
   for (int F = 0; F < GiflibFrames; ++F) {
     SCOPED_TRACE("frame " + std::to_string(F));
     const SavedImage& Theirs = Gif->SavedImages[F];
     const TImageData& Frame = Ours.Frames[size_t(F)];
     const TFrameInfo& Info = Ours.Infos[size_t(F)];
-    // No fixture needs the size corrections (those are covered by the reader tests).
-    ASSERT_EQ(Frame.Width, Theirs.ImageDesc.Width);
-    ASSERT_EQ(Frame.Height, Theirs.ImageDesc.Height);
+    const int StoredWidth = Theirs.ImageDesc.Width, StoredHeight = Theirs.ImageDesc.Height;
+    const int ExpectedWidth = StoredWidth == 0 || StoredWidth > Gif->SWidth ? Gif->SWidth : StoredWidth;
+    const int ExpectedHeight = StoredHeight == 0 || StoredHeight > Gif->SHeight ? Gif->SHeight : StoredHeight;
+    if (ExpectedWidth != StoredWidth || ExpectedHeight != StoredHeight) {
+      ASSERT_TRUE(Case.Differences & FrameSizeCorrectedToScreen)
+          << "stored size " << StoredWidth << " x " << StoredHeight << " lies beyond the screen";
+      ASSERT_FALSE(Theirs.ImageDesc.Interlace) << "the stream order is the row order only without interlacing";
+      ++CorrectedFrames;
+    }
+    ASSERT_EQ(Frame.Width, ExpectedWidth);
+    ASSERT_EQ(Frame.Height, ExpectedHeight);
+    EXPECT_EQ(Info.Width, ExpectedWidth);
+    EXPECT_EQ(Info.Height, ExpectedHeight);
     EXPECT_EQ(Info.Left, Theirs.ImageDesc.Left);
     EXPECT_EQ(Info.Top, Theirs.ImageDesc.Top);
-    EXPECT_EQ(std::memcmp(Frame.Bits, Theirs.RasterBits, size_t(Frame.Width) * size_t(Frame.Height)), 0)
-        << "pixel indices differ";
+    // Without a correction both hold the whole frame; with one, ours is a prefix of giflib's.
+    const size_t Pixels = size_t(ExpectedWidth) * size_t(ExpectedHeight);
+    ASSERT_LE(Pixels, size_t(StoredWidth) * size_t(StoredHeight));
+    EXPECT_EQ(std::memcmp(Frame.Bits, Theirs.RasterBits, Pixels), 0) << "pixel indices differ";
 
     const ColorMapObject* Map = Theirs.ImageDesc.ColorMap ? Theirs.ImageDesc.ColorMap : Gif->SColorMap;
     ASSERT_NE(Map, nullptr);
@@ -127,6 +107,9 @@ TEST_P(GifDifferential, RawFramesMatchGiflib) {
       }
     }
   }
+
+  EXPECT_EQ(CorrectedFrames > 0, bool(Case.Differences & FrameSizeCorrectedToScreen))
+      << "the fixture's frames " << (CorrectedFrames > 0 ? "need" : "do not need") << " a size correction";
 
   const int32_t TheirLoops = GiflibLoopCount(*Gif);
   const TMetadataValue OurLoops = GifMetadata().GetMetaById("AnimationLoops");
@@ -163,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TDifferentialCase{"disposal-0", LoopCountPlusOne}, TDifferentialCase{"disposal-1", LoopCountPlusOne},
                     TDifferentialCase{"disposal-2", LoopCountPlusOne}, TDifferentialCase{"disposal-3", LoopCountPlusOne},
                     TDifferentialCase{"partial-frames", LoopCountPlusOne},
+                    TDifferentialCase{"oversized-frames", LoopCountPlusOne | FrameSizeCorrectedToScreen},
                     TDifferentialCase{"past-screen", LoopCountPlusOne}, TDifferentialCase{"loop-0", LoopCountPlusOne},
                     TDifferentialCase{"loop-1", LoopCountPlusOne}, TDifferentialCase{"loop-5", LoopCountPlusOne},
                     TDifferentialCase{"odd-width", None}, TDifferentialCase{"one-pixel", None},

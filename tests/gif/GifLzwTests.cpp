@@ -119,6 +119,74 @@ TEST(LzwDecoder, EndCodeBeforeTheImageIsFullLeavesTheRestUntouched) {
   EXPECT_EQ(Decode(Data, 2, 2), (TBytes{3, 0, 0, 0}));
 }
 
+// Minimum code size 8 keeps every code of these short streams 9 bits wide: clear 256, end 257,
+// first free code 258.
+using TCodes = std::vector<std::pair<uint32_t, int32_t>>;
+TCodes Codes8(const std::vector<uint32_t>& Values) {
+  TCodes Codes{{256, 9}};
+  for (uint32_t V : Values) Codes.push_back({V, 9});
+  Codes.push_back({257, 9});
+  return Codes;
+}
+
+struct TEarlyEndCase {
+  const char* Name;
+  int32_t Width;
+  int32_t Height;
+  bool Interlaced;
+  TBytes Data;
+  TBytes Decoded; // the pixels before the end code; every later pixel must be 0
+  friend void PrintTo(const TEarlyEndCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class LzwEarlyEnd : public testing::TestWithParam<TEarlyEndCase> {};
+
+// The decoder copies strings in 8-byte steps that may run past the string; the end code must
+// not leave that overrun behind as pixels.
+TEST_P(LzwEarlyEnd, PixelsAfterTheEndCodeStayZero) {
+  const TEarlyEndCase& Case = GetParam();
+  TBytes Expected = Case.Decoded;
+  Expected.resize(size_t(Case.Width) * size_t(Case.Height), 0);
+  EXPECT_EQ(Decode(Case.Data, Case.Width, Case.Height, Case.Interlaced), Expected);
+}
+
+TEarlyEndCase LongStringCase() {
+  // "1", then each code is the next free one: "1 1", "1 1 1", ... up to ten 1s, so the last
+  // string takes two 8-byte steps. 1 + 2 + ... + 10 = 55 pixels of 1.
+  std::vector<uint32_t> Values{1};
+  for (uint32_t Code = 258; Code <= 266; ++Code) Values.push_back(Code);
+  return {"LongStringCopiedInTwoSteps", 64, 2, false, PackCodes(8, Codes8(Values)), TBytes(55, 1)};
+}
+
+TEarlyEndCase LastRowCase() {
+  // 19 literals, then code 258 ("1 2"): the stream ends 5 pixels into the last row.
+  std::vector<uint32_t> Values;
+  TBytes Decoded;
+  for (uint32_t V = 1; V <= 19; ++V) {
+    Values.push_back(V);
+    Decoded.push_back(uint8_t(V));
+  }
+  Values.push_back(258);
+  Decoded.insert(Decoded.end(), {1, 2});
+  return {"EndsInsideTheLastRow", 16, 2, false, PackCodes(8, Codes8(Values)), Decoded};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LzwEarlyEnd,
+    testing::Values(
+        // Entry 6 = "1 2", entry 7 = "2 3" (codes grow to 4 bits), then code 6 and the end code.
+        TEarlyEndCase{"RepeatedStringThenEndCode", 16, 1, false,
+                      PackCodes(2, {{Clear2, 3}, {1, 3}, {2, 3}, {3, 3}, {6, 4}, {End2, 4}}),
+                      {1, 2, 3, 1, 2}},
+        TEarlyEndCase{"SameStreamInterlaced", 16, 1, true,
+                      PackCodes(2, {{Clear2, 3}, {1, 3}, {2, 3}, {3, 3}, {6, 4}, {End2, 4}}),
+                      {1, 2, 3, 1, 2}},
+        // Six literals and "1 2" fill the first row exactly; the rows below stay empty.
+        TEarlyEndCase{"EndsAtTheEndOfARow", 8, 3, false, PackCodes(8, Codes8({1, 2, 3, 4, 5, 6, 258})),
+                      {1, 2, 3, 4, 5, 6, 1, 2}},
+        LastRowCase(), LongStringCase()),
+    [](const testing::TestParamInfo<TEarlyEndCase>& Info) { return std::string(Info.param.Name); });
+
 TEST(LzwDecoder, StreamWithoutLeadingClearCodeStartsWithALiteral) {
   // The first code adds no entry, so entry 6 is "1 2" made by the second code.
   const TBytes Data = PackCodes(2, {{1, 3}, {2, 3}, {6, 3}, {End2, 4}});

@@ -255,6 +255,91 @@ TEST(GifReader, CompositionOfSmallFramesSpreadFarApartHitsThePixelLimit) {
   }
 }
 
+// Loads Bytes and returns the reader's error message (without the framework's text around
+// it), or "" when the load succeeded.
+std::string LoadError(const TBytes& Bytes, bool Animated) {
+  TFrames Frames;
+  try {
+    if (!LoadGifBytes(Bytes, Frames, Animated)) return "load returned false";
+  } catch (const EImagingError& E) {
+    const std::string Join = ExceptionMessageJoin;
+    const size_t At = E.Message().find(Join);
+    return At == std::string::npos ? E.Message() : E.Message().substr(At + Join.size());
+  }
+  return "";
+}
+
+TEST(GifReader, TinyFileOfManyFullScreenFramesHitsTheTotalPixelLimit) {
+  // A screen of exactly the limit (2^28 pixels) and 20 frames of size 0, so each takes the
+  // whole screen. Each frame is a clear code, pixel 1 (the end code right after a clear) and
+  // the end code, which decodes without error. Kept, the raw frames alone would be 5 GiB.
+  TGifBuilder Builder(16384, 16384);
+  for (int32_t I = 0; I < 20; ++I) Builder.Image(0, 0, 0, 0, 0, PackCodes(2, {{4, 3}, {5, 3}, {5, 3}}));
+  const TBytes Bytes = Builder.Trailer().Bytes();
+  ASSERT_LT(Bytes.size(), 400u);
+  const std::string Expected = "GIF animation of 2 frames with 536,870,912 pixels in total exceeds the pixel-count "
+                               "limit of 268,435,456 pixels (option MaxPixelCount).";
+  EXPECT_EQ(LoadError(Bytes, false), Expected);
+  EXPECT_EQ(LoadError(Bytes, true), Expected);
+}
+
+// Sets MaxPixelCount for the lifetime of the object.
+class TPixelLimit {
+public:
+  explicit TPixelLimit(int32_t Limit) : FSaved(MaxPixelCount) { MaxPixelCount = Limit; }
+  ~TPixelLimit() { MaxPixelCount = FSaved; }
+  TPixelLimit(const TPixelLimit&) = delete;
+  TPixelLimit& operator=(const TPixelLimit&) = delete;
+
+private:
+  int32_t FSaved;
+};
+
+struct TTotalPixelsCase {
+  const char* Name;
+  int32_t Screen; // square logical screen
+  int32_t FrameSize; // square frames at (0, 0)
+  int32_t Frames;
+  // A full-screen frame whose data runs out before each frame: the reader drops it, and a
+  // dropped frame no longer counts (it still has to fit when it is read).
+  bool DamagedFrameBeforeEach;
+  std::string RawError; // "" when the raw frames load
+  std::string ComposedError; // "" when the composed frames load
+  friend void PrintTo(const TTotalPixelsCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class GifTotalPixels : public testing::TestWithParam<TTotalPixelsCase> {};
+
+// With the limit at 1,000 pixels: the raw frames a load keeps are counted at their own size,
+// the composed frames at the composition size.
+TEST_P(GifTotalPixels, FramesOfOneLoadShareTheLimit) {
+  const TTotalPixelsCase& Case = GetParam();
+  TGifBuilder Builder(Case.Screen, Case.Screen);
+  for (int32_t I = 0; I < Case.Frames; ++I) {
+    if (Case.DamagedFrameBeforeEach) Builder.Image(0, 0, Case.Screen, Case.Screen, 0, PackCodes(2, {{4, 3}, {1, 3}}));
+    Builder.Image(0, 0, Case.FrameSize, Case.FrameSize);
+  }
+  const TBytes Bytes = Builder.Trailer().Bytes();
+  const TPixelLimit Limit(1000);
+  EXPECT_EQ(LoadError(Bytes, false), Case.RawError);
+  EXPECT_EQ(LoadError(Bytes, true), Case.ComposedError);
+}
+
+const std::string LimitText = " exceeds the pixel-count limit of 1,000 pixels (option MaxPixelCount).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, GifTotalPixels,
+    testing::Values(
+        TTotalPixelsCase{"FullScreenFramesUpToTheLimit", 10, 10, 10, false, "", ""},
+        TTotalPixelsCase{"OneFullScreenFrameTooMany", 10, 10, 11, false,
+                         "GIF animation of 11 frames with 1,100 pixels in total" + LimitText,
+                         "GIF animation of 11 frames with 1,100 pixels in total" + LimitText},
+        TTotalPixelsCase{"DroppedFramesDoNotCount", 10, 10, 10, true, "", ""},
+        TTotalPixelsCase{"SmallFramesComposedUpToTheLimit", 20, 5, 2, false, "", ""},
+        TTotalPixelsCase{"SmallFramesComposedPastTheLimit", 20, 5, 3, false, "",
+                         "GIF animation of 3 frames of 20 x 20 pixels" + LimitText}),
+    [](const testing::TestParamInfo<TTotalPixelsCase>& Info) { return std::string(Info.param.Name); });
+
 TEST(GifReader, LoadAnimatedIsBoundToItsOption) {
   TGIFFileFormat& Handler = GifHandler();
   EXPECT_EQ(ReadOption(GifLoadAnimatedOption), OptionTrue);

@@ -84,6 +84,10 @@ TBytes LzwLiterals(const TBytes& Pixels, int32_t MinCodeSize) {
 }
 
 TBytes PackCodes(int32_t MinCodeSize, std::initializer_list<std::pair<uint32_t, int32_t>> Codes) {
+  return PackCodes(MinCodeSize, std::vector<std::pair<uint32_t, int32_t>>(Codes));
+}
+
+TBytes PackCodes(int32_t MinCodeSize, const std::vector<std::pair<uint32_t, int32_t>>& Codes) {
   TCodePacker Packer;
   for (const auto& [Code, Width] : Codes) Packer.Put(Code, Width);
   return Packer.Finish(MinCodeSize);

@@ -38,6 +38,7 @@ void ReadGifBytes(const TBytes& Bytes, TReaderResult& Result);
 TBytes LzwLiterals(const TBytes& Pixels, int32_t MinCodeSize);
 // Packs the given (code, width) pairs into image data with MinCodeSize.
 TBytes PackCodes(int32_t MinCodeSize, std::initializer_list<std::pair<uint32_t, int32_t>> Codes);
+TBytes PackCodes(int32_t MinCodeSize, const std::vector<std::pair<uint32_t, int32_t>>& Codes);
 
 // Builds GIF files byte by byte.
 class TGifBuilder {

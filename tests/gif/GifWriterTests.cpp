@@ -1,42 +1,20 @@
 // The writer: what it writes must read back the same through giflib and through our reader.
 #include <gtest/gtest.h>
-#include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <random>
 
 #include "GifTestSupport.h"
+#include "GiflibTestSupport.h"
 #include "ImagingOperations.h"
 
 namespace {
 
-struct TGiflibCloser {
-  void operator()(GifFileType* File) const {
-    int Error = 0;
-    DGifCloseFile(File, &Error);
-  }
-};
-using TGiflibFile = std::unique_ptr<GifFileType, TGiflibCloser>;
-
-struct TMemoryReader {
-  const TBytes* Bytes;
-  size_t Pos;
-};
-
-int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Count) {
-  auto* Reader = static_cast<TMemoryReader*>(File->UserData);
-  const size_t N = std::min(size_t(Count), Reader->Bytes->size() - Reader->Pos);
-  std::memcpy(Buffer, Reader->Bytes->data() + Reader->Pos, N);
-  Reader->Pos += N;
-  return int(N);
-}
-
-TGiflibFile SlurpWithGiflib(const TBytes& Bytes, TMemoryReader& Reader) {
-  Reader = {&Bytes, 0};
+TGiflibFile SlurpWithGiflib(const TBytes& Bytes, TGiflibSource& Source) {
   int Error = 0;
-  TGiflibFile File(DGifOpen(&Reader, ReadFromMemory, &Error));
+  TGiflibFile File = OpenWithGiflib(Bytes, Source, Error);
   EXPECT_TRUE(File) << GifErrorString(Error);
   if (File) {
     EXPECT_EQ(DGifSlurp(File.get()), GIF_OK) << GifErrorString(File->Error);
@@ -85,9 +63,10 @@ TEST(GifWriter, FramesReadBackThroughGiflibAndOurReader) {
   SetSaveItems(3, {125, std::nullopt, 5});
   const TBytes Bytes = SaveGif(Images.Images);
 
-  TMemoryReader Reader{};
-  TGiflibFile Gif = SlurpWithGiflib(Bytes, Reader);
+  TGiflibSource Source;
+  TGiflibFile Gif = SlurpWithGiflib(Bytes, Source);
   ASSERT_TRUE(Gif);
+  EXPECT_EQ(GiflibLoopCount(*Gif), 2) << "3 plays are stored as 2 repeats";
   EXPECT_EQ(Gif->SWidth, 600);
   EXPECT_EQ(Gif->SHeight, 400);
   EXPECT_EQ(Gif->SColorMap, nullptr);
@@ -145,6 +124,10 @@ TEST_P(GifWriterLoops, StoresPlaysMinusOne) {
   Images.Images.push_back(MakeIndexedImage(3, 2, 9));
   SetSaveItems(GetParam().Plays, {});
   const TBytes Bytes = SaveGif(Images.Images);
+  TGiflibSource Source;
+  TGiflibFile Gif = SlurpWithGiflib(Bytes, Source);
+  ASSERT_TRUE(Gif);
+  EXPECT_EQ(GiflibLoopCount(*Gif), GetParam().StoredRepeats) << "as giflib reads it";
   const uint8_t Netscape[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1};
   const auto At = std::search(Bytes.begin(), Bytes.end(), std::begin(Netscape), std::end(Netscape));
   if (GetParam().StoredRepeats < 0) {
