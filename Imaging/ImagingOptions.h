@@ -33,8 +33,10 @@ extern int32_t LoadOverrideFormat; // 0: keep the loaded format
 extern int32_t SaveOverrideFormat; // 0: keep the saved format
 extern int32_t MipMapFilter;       // 1
 extern int32_t BinaryThreshold;    // 128
-// Largest image (width x height) a decoder may allocate. A few bytes of header can claim a
-// 65535 x 65535 canvas; without a limit a tiny file could make us allocate gigabytes.
+// Largest image (width x height) a decoder may allocate, and the most pixels the frames of one
+// animation load may hold together (raw frames and composed frames each). A few bytes of header
+// can claim a 65535 x 65535 canvas or thousands of empty frames; without a limit a tiny file
+// could make us allocate gigabytes.
 extern int32_t MaxPixelCount; // 2^28
 
 bool RegisterOptionVariable(int32_t Id, int32_t* Variable);
