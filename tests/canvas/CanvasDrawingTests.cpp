@@ -1,6 +1,11 @@
 // Lines, ellipses and flood fill.
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "CanvasTestSupport.h"
 
@@ -137,6 +142,175 @@ TEST(CanvasEllipse, HugeRectanglesAreClipped) {
   Canvas.Ellipse({-3000, -2000, 3008, 2008});
   // The middle of a huge ellipse is all fill.
   EXPECT_EQ(PixelsOfColor(Image, 0xFF000000).size(), 64u);
+}
+
+// The ellipse rule walked one step at a time over the whole outline, however far it runs
+// outside the clip rectangle, into a plain Width x Height buffer of 32-bit colours: the model
+// that the canvas, which jumps over hidden steps, must reproduce pixel for pixel.
+void ModelEllipse(TRect Rect, const TRect& Clip, bool Filled, uint32_t Pen, uint32_t Fill, int32_t Width,
+                  std::vector<uint32_t>& Pixels) {
+  const int64_t Left = std::min(Rect.Left, Rect.Right), Right = std::max(Rect.Left, Rect.Right);
+  const int64_t Top = std::min(Rect.Top, Rect.Bottom), Bottom = std::max(Rect.Top, Rect.Bottom);
+  int64_t A = (Right - Left) / 2;
+  const int64_t B = (Bottom - Top) / 2;
+  const __int128 A2 = __int128(A) * A, B2 = __int128(B) * B;
+  int64_t UpperRow = Top + B, LowerRow = Top + B, LeftCol = Left, RightCol = Right;
+  __int128 T = A * B2, G = T, F = 0;
+  auto Span = [&](int64_t Y) {
+    if (Y < Clip.Top || Y >= Clip.Bottom) return;
+    const int64_t X1 = std::max<int64_t>(std::min(LeftCol, RightCol), Clip.Left);
+    const int64_t X2 = std::min<int64_t>(std::max(LeftCol, RightCol), Clip.Right);
+    for (int64_t X = X1; X < X2; ++X) Pixels[size_t(Y * Width + X)] = Fill;
+  };
+  auto Plot = [&](int64_t X, int64_t Y) {
+    if (X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom) Pixels[size_t(Y * Width + X)] = Pen;
+  };
+  if (Filled) Span(UpperRow);
+  Plot(LeftCol, UpperRow);
+  Plot(RightCol, UpperRow);
+  while (A > 0) {
+    const bool RowStep = T > 0;
+    if (RowStep) T = T - A2 - F;
+    if (T <= 0) {
+      T = T + G - B2;
+      G = G - B2;
+      --A;
+      ++LeftCol;
+      --RightCol;
+    }
+    if (RowStep) {
+      F = F + A2;
+      --UpperRow;
+      ++LowerRow;
+      if (Filled) {
+        Span(UpperRow);
+        Span(LowerRow);
+      }
+    }
+    Plot(LeftCol, UpperRow);
+    Plot(RightCol, UpperRow);
+    Plot(LeftCol, LowerRow);
+    Plot(RightCol, LowerRow);
+  }
+}
+
+std::string Rows(TTestImage& Image, uint32_t Pen) {
+  std::string Text;
+  for (int32_t Y = 0; Y < Image.Data.Height; ++Y) {
+    for (int32_t X = 0; X < Image.Data.Width; ++X) Text += Image.ARGB(X, Y) == Pen ? 'x' : '.';
+    Text += '\n';
+  }
+  return Text;
+}
+
+TEST(CanvasEllipse, SmallOutlineIsExact) {
+  // a = 3, b = 2: two row steps from the middle row, then three column steps along the top
+  // and bottom rows.
+  TTestImage Image(7, 5, TImageFormat::A8R8G8B8);
+  TFastARGB32Canvas Canvas(&Image.Data);
+  Canvas.SetFillMode(fmClear);
+  Canvas.Ellipse({0, 0, 6, 4});
+  EXPECT_EQ(Rows(Image, 0xFFFFFFFF), ".xxxxx.\n"
+                                     "x.....x\n"
+                                     "x.....x\n"
+                                     "x.....x\n"
+                                     ".xxxxx.\n");
+}
+
+struct TEllipseCase {
+  TRect Rect, Clip;
+  bool Filled;
+};
+
+std::string DescribeCase(const TEllipseCase& C) {
+  auto R = [](const TRect& Rect) {
+    return "{" + std::to_string(Rect.Left) + ", " + std::to_string(Rect.Top) + ", " + std::to_string(Rect.Right) +
+           ", " + std::to_string(Rect.Bottom) + "}";
+  };
+  return "ellipse " + R(C.Rect) + " clip " + R(C.Clip) + (C.Filled ? " filled" : " outline");
+}
+
+// Random ellipses around a 40 x 30 image: small and medium ones anywhere near it, and huge ones
+// (radii mostly up to 60,000 and a few up to two million, so that the plain walk stays quick)
+// whose outline is placed to cross the image, or that cover it entirely, or miss it.
+std::vector<TEllipseCase> RandomEllipses() {
+  std::mt19937 Random(20261213);
+  auto Uniform = [&](int64_t Lo, int64_t Hi) { return std::uniform_int_distribution<int64_t>(Lo, Hi)(Random); };
+  std::vector<TEllipseCase> Cases;
+  for (int I = 0; I < 420; ++I) {
+    TEllipseCase C;
+    C.Filled = I % 2 == 0;
+    C.Clip = Uniform(0, 2) == 0 ? TRect{0, 0, 40, 30}
+                                : TRect{int32_t(Uniform(0, 20)), int32_t(Uniform(0, 15)), int32_t(Uniform(20, 40)),
+                                        int32_t(Uniform(15, 30))};
+    int64_t CentreX, CentreY, A, B;
+    const int Kind = I % 6;
+    if (Kind <= 1) { // small, anywhere near the image
+      A = Uniform(0, 25);
+      B = Uniform(0, 25);
+      CentreX = Uniform(-30, 70);
+      CentreY = Uniform(-30, 60);
+    } else if (Kind == 2) { // medium
+      A = Uniform(0, 800);
+      B = Uniform(0, 800);
+      CentreX = Uniform(-900, 900);
+      CentreY = Uniform(-900, 900);
+    } else { // huge; Kind 3 and 4 put a point of the outline near the image
+      A = Uniform(0, 3) == 0 ? Uniform(0, 40) : Uniform(5000, I % 60 == 3 ? 2000000 : 60000);
+      B = Uniform(0, 3) == 0 ? Uniform(0, 40) : Uniform(5000, I % 60 == 4 ? 2000000 : 60000);
+      const double Angle = std::uniform_real_distribution<double>(0, 6.283185307179586)(Random);
+      const int64_t PX = Uniform(-10, 50), PY = Uniform(-10, 40);
+      if (Kind == 5 && I % 12 == 5) { // the image well inside
+        CentreX = 20 + Uniform(-A / 3, A / 3);
+        CentreY = 15 + Uniform(-B / 3, B / 3);
+      } else {
+        CentreX = PX - int64_t(double(A) * std::cos(Angle));
+        CentreY = PY - int64_t(double(B) * std::sin(Angle));
+      }
+    }
+    const int64_t Left = CentreX - A, Right = CentreX + A + Uniform(0, 1);
+    const int64_t Top = CentreY - B, Bottom = CentreY + B + Uniform(0, 1);
+    // Corners given in either order.
+    C.Rect = Uniform(0, 3) == 0 ? TRect{int32_t(Right), int32_t(Bottom), int32_t(Left), int32_t(Top)}
+                                : TRect{int32_t(Left), int32_t(Top), int32_t(Right), int32_t(Bottom)};
+    Cases.push_back(C);
+  }
+  return Cases;
+}
+
+template <class TCanvas> void ExpectEllipsesMatchTheModel(const char* CanvasName) {
+  const uint32_t Pen = 0xFFFF0000, Fill = 0xFF0000FF, Background = 0xFF203040;
+  int Mismatches = 0, HugeAndSeen = 0;
+  for (const TEllipseCase& Case : RandomEllipses()) {
+    TTestImage Image(40, 30, TImageFormat::A8R8G8B8);
+    Image.FillARGB(Background);
+    TCanvas Canvas(&Image.Data);
+    Canvas.SetPenColor32(Pen);
+    Canvas.SetFillColor32(Fill);
+    Canvas.SetFillMode(Case.Filled ? fmSolid : fmClear);
+    Canvas.SetClipRect(Case.Clip);
+    Canvas.Ellipse(Case.Rect);
+    std::vector<uint32_t> Expected(40 * 30, Background);
+    ModelEllipse(Case.Rect, Canvas.ClipRect(), Case.Filled, Pen, Fill, 40, Expected);
+    const std::vector<uint32_t> Actual(static_cast<uint32_t*>(Image.Data.Bits),
+                                       static_cast<uint32_t*>(Image.Data.Bits) + 40 * 30);
+    const bool Huge = std::abs(int64_t(Case.Rect.Right) - Case.Rect.Left) > 10000 ||
+                      std::abs(int64_t(Case.Rect.Bottom) - Case.Rect.Top) > 10000;
+    if (Huge && std::count(Expected.begin(), Expected.end(), Pen) > 0) ++HugeAndSeen;
+    if (Actual != Expected && ++Mismatches <= 5) {
+      const size_t At = size_t(std::mismatch(Actual.begin(), Actual.end(), Expected.begin()).first - Actual.begin());
+      ADD_FAILURE() << CanvasName << ": " << DescribeCase(Case) << " differs first at pixel " << At % 40 << ","
+                    << At / 40;
+    }
+  }
+  EXPECT_EQ(Mismatches, 0) << CanvasName;
+  // The table is only worth something if many huge outlines really cross the image.
+  EXPECT_GE(HugeAndSeen, 60) << CanvasName;
+}
+
+TEST(CanvasEllipse, ClippedEllipsesGiveThePixelsOfTheFullWalk) {
+  ExpectEllipsesMatchTheModel<TImagingCanvas>("generic canvas");
+  ExpectEllipsesMatchTheModel<TFastARGB32Canvas>("fast canvas");
 }
 
 // A 7 x 7 image with a pen-coloured square ring from (1, 1) to (5, 5) and one odd pixel inside.

@@ -1,7 +1,14 @@
 // Creating, releasing, cloning, converting and describing image records.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ImageTestSupport.h"
 #include "ImagingErrors.h"
@@ -150,6 +157,156 @@ TEST(ConvertImageData, InvalidImageAnswersFalseAndUnknownTargetIsAPrecondition) 
   EXPECT_FALSE(ConvertImageData(Invalid, F::Gray8));
   TTestImage Image(1, 1, F::Gray8);
   EXPECT_THROW(ConvertImageData(Image.Data, TImageFormat(300)), EAssertionFailed);
+}
+
+// ---- Faults while working: the operation's own text goes in front of the cause ----
+
+// Installs, for one test, a copy of a format's description whose dimension rule raises. It
+// stands for any fault raised while an operation works on a record of that format.
+class TFailingDimensionRule {
+public:
+  explicit TFailingDimensionRule(TImageFormat Format)
+      : FIndex(size_t(Format)), FSaved(FormatRegistry.at(FIndex)), FFailing(*FSaved) {
+    FFailing.CheckDimensions = [](TImageFormat, int32_t&, int32_t&) {
+      throw EImagingError("The dimension rule failed.");
+    };
+    FormatRegistry[FIndex] = &FFailing;
+  }
+  ~TFailingDimensionRule() { FormatRegistry[FIndex] = FSaved; }
+  TFailingDimensionRule(const TFailingDimensionRule&) = delete;
+  TFailingDimensionRule& operator=(const TFailingDimensionRule&) = delete;
+
+private:
+  size_t FIndex;
+  PImageFormatInfo FSaved;
+  TImageFormatInfo FFailing;
+};
+
+// Lowers the address-space limit to what the process uses now plus Headroom bytes, so that a
+// large block cannot be allocated, as on a machine short of memory. Restored on scope exit.
+class TAddressSpaceLimit {
+public:
+  explicit TAddressSpaceLimit(size_t Headroom) {
+    getrlimit(RLIMIT_AS, &FSaved);
+    size_t Pages = 0;
+    if (FILE* Statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(Statm, "%zu", &Pages) != 1) Pages = 0;
+      std::fclose(Statm);
+    }
+    rlimit Limit = FSaved;
+    Limit.rlim_cur = rlim_t(Pages * size_t(sysconf(_SC_PAGESIZE)) + Headroom);
+    FActive = Pages > 0 && (FSaved.rlim_max == RLIM_INFINITY || Limit.rlim_cur <= FSaved.rlim_max) &&
+              setrlimit(RLIMIT_AS, &Limit) == 0;
+  }
+  ~TAddressSpaceLimit() {
+    if (FActive) setrlimit(RLIMIT_AS, &FSaved);
+  }
+  TAddressSpaceLimit(const TAddressSpaceLimit&) = delete;
+  TAddressSpaceLimit& operator=(const TAddressSpaceLimit&) = delete;
+  bool Active() const { return FActive; }
+
+private:
+  rlimit FSaved{};
+  bool FActive = false;
+};
+
+// The sanitizers' allocator reports a failed allocation as a fatal error instead of answering
+// null, so the out-of-memory cases only run in plain builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AllocationFailuresAreFatal = true;
+#else
+constexpr bool AllocationFailuresAreFatal = false;
+#endif
+
+// The class and the message (addresses masked) of what Operation raised.
+struct TRaised {
+  std::string Class, Message;
+  friend bool operator==(const TRaised&, const TRaised&) = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TRaised& R) { return Out << R.Class << ": " << R.Message; }
+
+TRaised RaisedBy(const std::function<void()>& Operation) {
+  try {
+    Operation();
+  } catch (const EOutOfMemory& E) {
+    return {"EOutOfMemory", MaskAddresses(E.Message())};
+  } catch (const EImagingError& E) {
+    return {"EImagingError", MaskAddresses(E.Message())};
+  } catch (const EBaseException& E) {
+    return {"EBaseException", MaskAddresses(E.Message())};
+  }
+  return {"nothing raised", ""};
+}
+
+// The lifecycle operations re-raise what went wrong with their own text in front and keep the
+// class of the exception. ReleaseImageData has no step that can fail (an invalid record is
+// only cleared), so its text never shows.
+TEST(FaultPrefixes, LifecycleOperationsPutTheirTextInFrontOfTheCause) {
+  struct TCase {
+    const char* Operation;
+    TRaised Raised, Expected;
+  };
+  std::vector<TCase> Cases;
+
+  {
+    TFailingDimensionRule Failing(F::Gray16);
+    TTestImage Image(2, 2, F::Gray8);
+    Cases.push_back({"create",
+                     RaisedBy([&] { CreateImageData(3, 2, F::Gray16, Image.Data); }),
+                     {"EImagingError", "Error while creating image data with params: Width=3 Height=2 Format=Gray16. "
+                                       "Exception Message: The dimension rule failed."}});
+    // What it had allocated is gone and the record is clear.
+    EXPECT_EQ(Image.Data.Bits, nullptr);
+    EXPECT_EQ(Image.Data.Format, F::Unknown);
+  }
+
+  // 16384 x 8193 Gray8 pixels fit the record (128 MiB); as four floats each they would not.
+  TTestImage Large(16384, 8193, F::Gray8);
+  const std::string LargeText =
+      "Image @ADDR info: Width = 16384px, Height = 8193px, Format = Gray8, Size = 131,088 KiB, Bits @ADDR, "
+      "Palette @ADDR.";
+  void* LargeBits = Large.Data.Bits;
+  Cases.push_back({"convert", RaisedBy([&] { ConvertImageData(Large.Data, F::A32B32G32R32F); }),
+                   {"EImagingError", "Error while converting image to format \"A32B32G32R32F\". " + LargeText +
+                                         " Exception Message: An image of 16384 x 8193 pixels does not fit in 2 GiB "
+                                         "as A32B32G32R32F."}});
+  EXPECT_EQ(Large.Data.Bits, LargeBits); // a refused conversion leaves the image as it was
+  EXPECT_EQ(Large.Data.Format, F::Gray8);
+
+  if (!AllocationFailuresAreFatal) {
+    TTestImage Clone;
+    TImageData Created;
+    TAddressSpaceLimit Limit(64 << 20);
+    ASSERT_TRUE(Limit.Active());
+    Cases.push_back({"clone", RaisedBy([&] { CloneImageData(Large.Data, Clone.Data); }),
+                     {"EOutOfMemory",
+                      "Error while cloning image. " + LargeText + " Exception Message: Out of memory"}});
+    Cases.push_back({"create out of memory", RaisedBy([&] { CreateImageData(23000, 23000, F::A8R8G8B8, Created); }),
+                     {"EOutOfMemory", "Error while creating image data with params: Width=23000 Height=23000 "
+                                      "Format=A8R8G8B8. Exception Message: Out of memory"}});
+    EXPECT_EQ(Created.Bits, nullptr);
+  }
+
+  for (const TCase& Case : Cases) EXPECT_EQ(Case.Raised, Case.Expected) << Case.Operation;
+}
+
+// Disabled because it fails today: when a conversion into a special format fails after the
+// working copy took over the pixels (here the block-size rule raises; an image whose size,
+// rounded up to whole blocks, no longer fits the record takes the same path through the
+// resize), the working copy is released on the way out and the caller's record is left
+// cleared. It should stay as it was, as it does when decoding a special format fails.
+TEST(ConvertImageData, DISABLED_FailedConversionIntoASpecialFormatLeavesTheImageAsItWas) {
+  TTestImage Image(5, 3, F::A8R8G8B8);
+  Image.FillPattern();
+  const std::vector<uint8_t> Before = Image.Copy();
+  {
+    TFailingDimensionRule Failing(F::DXT1);
+    EXPECT_THROW(ConvertImageData(Image.Data, F::DXT1), EImagingError);
+  }
+  ASSERT_TRUE(IsImageDataValid(Image.Data));
+  EXPECT_EQ(Image.Data.Format, F::A8R8G8B8);
+  EXPECT_EQ(Image.Copy(), Before);
 }
 
 TEST(DescribeImageData, ReportsSizeInBytesUpTo8192AndKiBAbove) {

@@ -5,7 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "ImagingErrors.h"
 #include "ImagingFormatTable.h"
@@ -108,14 +113,16 @@ TEST_P(PngStrategies, EveryLevelAndStrategyReadsBack) {
 INSTANTIATE_TEST_SUITE_P(LevelsAndStrategies, PngStrategies,
                          testing::Combine(testing::Values(0, 1, 9), testing::Values(0, 1, 2)));
 
-// The filter-type byte of every row, from the file's image data.
-std::vector<uint8_t> RowFilters(const TBytes& File) {
+// The rows of the file's image data as stored: each starts with its filter-type byte.
+std::vector<TBytes> StoredRows(const TBytes& File, size_t* SampleDistance = nullptr) {
   const auto Chunks = ListChunks(File);
   const TBytes& Header = Chunks.at(0).Data;
   const uint32_t Width = BigEndian32(&Header[0]), Height = BigEndian32(&Header[4]);
   const uint32_t Depth = Header[8], ColorType = Header[9];
   const uint32_t Channels[] = {1, 0, 3, 1, 2, 0, 4};
   const size_t RowBytes = (size_t(Width) * Channels[ColorType] * Depth + 7) / 8;
+  if (SampleDistance)
+    *SampleDistance = std::max<size_t>(1, Channels[ColorType] * Depth / 8);
   TBytes Stream;
   for (const TChunk& C : Chunks)
     if (C.Type == "IDAT")
@@ -123,10 +130,82 @@ std::vector<uint8_t> RowFilters(const TBytes& File) {
   TBytes Raw((RowBytes + 1) * Height);
   uLongf Size = uLongf(Raw.size());
   EXPECT_EQ(uncompress(Raw.data(), &Size, Stream.data(), uLong(Stream.size())), Z_OK);
-  std::vector<uint8_t> Filters;
+  EXPECT_EQ(Size, Raw.size());
+  std::vector<TBytes> Rows;
   for (uint32_t Y = 0; Y < Height; ++Y)
-    Filters.push_back(Raw[Y * (RowBytes + 1)]);
+    Rows.emplace_back(Raw.begin() + long(Y * (RowBytes + 1)), Raw.begin() + long((Y + 1) * (RowBytes + 1)));
+  return Rows;
+}
+
+// The filter-type byte of every row, from the file's image data.
+std::vector<uint8_t> RowFilters(const TBytes& File) {
+  std::vector<uint8_t> Filters;
+  for (const TBytes& Row : StoredRows(File))
+    Filters.push_back(Row[0]);
   return Filters;
+}
+
+// The PNG standard's predictor of filter type 4.
+uint8_t PaethPredictor(int A, int B, int C) {
+  const int P = A + B - C, PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
+  if (PA <= PB && PA <= PC)
+    return uint8_t(A);
+  return PB <= PC ? uint8_t(B) : uint8_t(C);
+}
+
+// What filter Type predicts for byte I of Row (Prior is the row above, Distance the bytes per
+// pixel; bytes left of the row start count as 0).
+uint8_t Prediction(uint8_t Type, const TBytes& Row, const TBytes& Prior, size_t I, size_t Distance) {
+  const int A = I >= Distance ? Row[I - Distance] : 0, B = Prior[I], C = I >= Distance ? Prior[I - Distance] : 0;
+  switch (Type) {
+  case 1: return uint8_t(A);
+  case 2: return uint8_t(B);
+  case 3: return uint8_t((A + B) / 2);
+  case 4: return PaethPredictor(A, B, C);
+  default: return 0;
+  }
+}
+
+// Undoes the filters of the stored rows: the raw rows in file order.
+std::vector<TBytes> UnfilteredRows(const std::vector<TBytes>& Stored, size_t Distance) {
+  std::vector<TBytes> Raw;
+  TBytes Prior(Stored.empty() ? 0 : Stored[0].size() - 1, 0);
+  for (const TBytes& S : Stored) {
+    TBytes Row(S.begin() + 1, S.end());
+    for (size_t I = 0; I < Row.size(); ++I)
+      Row[I] = uint8_t(Row[I] + Prediction(S[0], Row, Prior, I, Distance));
+    Raw.push_back(Row);
+    Prior = Row;
+  }
+  return Raw;
+}
+
+// The adaptive rule: filter the row with each type, score each result by the sum of its bytes
+// read as signed 8-bit magnitudes, keep the lowest score, the lower type on a tie.
+uint8_t AdaptiveChoice(const TBytes& Row, const TBytes& Prior, size_t Distance) {
+  uint8_t Best = 0;
+  int64_t BestScore = INT64_MAX;
+  for (uint8_t Type = 0; Type <= 4; ++Type) {
+    int64_t Score = 0;
+    for (size_t I = 0; I < Row.size(); ++I)
+      Score += std::abs(int(int8_t(uint8_t(Row[I] - Prediction(Type, Row, Prior, I, Distance)))));
+    if (Score < BestScore) {
+      BestScore = Score;
+      Best = Type;
+    }
+  }
+  return Best;
+}
+
+// The choices the rule makes for the raw rows of a file.
+std::vector<uint8_t> ExpectedAdaptiveChoices(const std::vector<TBytes>& Raw, size_t Distance) {
+  std::vector<uint8_t> Choices;
+  TBytes Prior(Raw.empty() ? 0 : Raw[0].size(), 0);
+  for (const TBytes& Row : Raw) {
+    Choices.push_back(AdaptiveChoice(Row, Prior, Distance));
+    Prior = Row;
+  }
+  return Choices;
 }
 
 std::vector<std::string> ChunkTypes(const TBytes& File) {
@@ -298,5 +377,185 @@ TEST_F(PngWriterTest, IndexedAnimationFramesShareTheFirstPalette) {
   ASSERT_EQ(Loaded.size(), 2u);
   EXPECT_EQ(CanonicalFromImage(Loaded[1]).Pixels, CanonicalFromImage(Source[1]).Pixels);
 }
+
+
+TEST_F(PngWriterTest, AdaptiveChoiceTakesTheLowestScoreAndTheLowerTypeOnATie) {
+  PngHandler().SetPreFilter(6);
+  // Rows made so that each type wins once; the scores per type are in the comments.
+  const uint8_t Rows[5][8] = {
+      // None 448, Sub 56, Up 448, Average 756, Paeth 56: Sub wins the tie with Paeth.
+      {200, 200, 200, 200, 200, 200, 200, 200},
+      // The same row again: Up and Paeth score 0, Up wins the tie.
+      {200, 200, 200, 200, 200, 200, 200, 200},
+      // Every byte is the mean of its left and upper neighbours: Average scores 0.
+      {100, 150, 175, 187, 193, 196, 198, 199},
+      // Small values under large ones: None scores 4, Sub 7.
+      {0, 1, 0, 1, 0, 1, 0, 1},
+      // The left half repeats the row above, the right half its left neighbour: Paeth 59, Sub 63.
+      {0, 1, 0, 1, 200, 201, 200, 201}};
+  TFrames Source;
+  TImageData Image;
+  ASSERT_TRUE(CreateImageData(8, 5, TImageFormat::Gray8, Image));
+  Source.Images.push_back(Image);
+  std::memcpy(Source[0].Bits, Rows, sizeof Rows);
+  const TBytes File = SavePngBytes(Source.Images);
+  const std::vector<TBytes> Stored = StoredRows(File);
+  const std::vector<TBytes> Raw = UnfilteredRows(Stored, 1);
+  for (int Y = 0; Y < 5; ++Y)
+    EXPECT_EQ(Raw[size_t(Y)], TBytes(Rows[Y], Rows[Y] + 8)) << "row " << Y;
+  EXPECT_EQ(RowFilters(File), (std::vector<uint8_t>{1, 2, 3, 0, 4}));
+  EXPECT_EQ(ExpectedAdaptiveChoices(Raw, 1), (std::vector<uint8_t>{1, 2, 3, 0, 4}));
+}
+
+// Multi-byte pixels: the distance is the pixel size, and the red/blue exchange and the 16-bit
+// byte order of the file must not change the choice (the score is a sum over every byte).
+class PngAdaptiveChoice : public PngWriterTest, public testing::WithParamInterface<TImageFormat> {};
+
+TEST_P(PngAdaptiveChoice, EveryRowGetsTheTypeTheRuleChooses) {
+  PngHandler().SetPreFilter(6);
+  const int32_t Width = 13, Height = 24;
+  TFrames Source;
+  Source.Images.push_back(RandomImage(GetParam(), Width, Height, 17));
+  TImageData& Image = Source[0];
+  const size_t RowBytes = Image.Size / Height;
+  auto* Bits = static_cast<uint8_t*>(Image.Bits);
+  std::mt19937 Random(18);
+  // Rows of several kinds, so that different types win: repeats of the row above with a
+  // little noise, ramps along the row, small values, the mean of two neighbours, noise.
+  for (int32_t Y = 1; Y < Height; ++Y) {
+    uint8_t* Row = Bits + size_t(Y) * RowBytes;
+    const uint8_t* Above = Row - RowBytes;
+    for (size_t I = 0; I < RowBytes; ++I) {
+      switch (Y % 5) {
+      case 0: Row[I] = uint8_t(Above[I] + Random() % 3); break;
+      case 1: Row[I] = uint8_t(I * (Y + 3)); break;
+      case 2: Row[I] = uint8_t(Random() % 4); break;
+      case 3: Row[I] = uint8_t((Above[I] + (I > 0 ? Row[I - 1] : 0)) / 2 + Random() % 2); break;
+      default: break; // keeps the random bytes
+      }
+    }
+  }
+  size_t Distance = 0;
+  const TBytes File = SavePngBytes(Source.Images);
+  const std::vector<TBytes> Stored = StoredRows(File, &Distance);
+  ASSERT_EQ(Stored.size(), size_t(Height));
+  const std::vector<uint8_t> Expected = ExpectedAdaptiveChoices(UnfilteredRows(Stored, Distance), Distance);
+  EXPECT_EQ(RowFilters(File), Expected);
+  // The image is only a good test when the rule picks several different types on it.
+  EXPECT_GE(std::set<uint8_t>(Expected.begin(), Expected.end()).size(), 3u);
+  // And the file still holds the image.
+  TCanonicalImage Decoded;
+  std::string Error;
+  ASSERT_TRUE(DecodeWithLibpng(File, Decoded, Error)) << Error;
+  EXPECT_EQ(Decoded.Pixels, CanonicalFromImage(Image).Pixels);
+}
+
+const char* const AdaptiveFormatNames[] = {"A8Gray8",   "R8G8B8",    "A8R8G8B8",    "Gray16",
+                                           "A16Gray16", "R16G16B16", "A16R16G16B16"};
+INSTANTIATE_TEST_SUITE_P(ByteSizedSamples, PngAdaptiveChoice,
+                         testing::Values(TImageFormat::A8Gray8, TImageFormat::R8G8B8, TImageFormat::A8R8G8B8,
+                                         TImageFormat::Gray16, TImageFormat::A16Gray16, TImageFormat::R16G16B16,
+                                         TImageFormat::A16R16G16B16),
+                         [](const auto& Info) { return std::string(AdaptiveFormatNames[Info.index]); });
+
+// Walks every chunk of a file: each length fits the file, each CRC is the standard CRC-32 of
+// type and data, and IEND is the last chunk and ends the file. Answers the chunks in order.
+std::vector<TChunk> CheckedChunks(const TBytes& File) {
+  static const uint8_t Signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  EXPECT_TRUE(File.size() >= 8 && std::equal(Signature, Signature + 8, File.begin()));
+  std::vector<TChunk> Chunks;
+  size_t Pos = 8;
+  while (Pos < File.size()) {
+    if (File.size() - Pos < 12) {
+      ADD_FAILURE() << "a chunk header is cut at byte " << Pos;
+      break;
+    }
+    const uint32_t Length = BigEndian32(&File[Pos]);
+    if (File.size() - Pos - 12 < Length) {
+      ADD_FAILURE() << "the chunk at byte " << Pos << " is longer than the file";
+      break;
+    }
+    TChunk C;
+    C.Type.assign(reinterpret_cast<const char*>(&File[Pos + 4]), 4);
+    C.Data.assign(File.begin() + long(Pos + 8), File.begin() + long(Pos + 8 + Length));
+    const uint32_t Crc = uint32_t(crc32(0, &File[Pos + 4], uInt(4 + Length)));
+    EXPECT_EQ(BigEndian32(&File[Pos + 8 + Length]), Crc) << C.Type << " at byte " << Pos;
+    Chunks.push_back(std::move(C));
+    Pos += 12 + Length;
+  }
+  EXPECT_TRUE(!Chunks.empty() && Chunks.back().Type == "IEND");
+  return Chunks;
+}
+
+struct TApngCase {
+  const char* Name;
+  TImageFormat Format;
+  std::vector<std::pair<int32_t, int32_t>> Sizes;
+};
+
+class PngWrittenAnimation : public PngWriterTest, public testing::WithParamInterface<TApngCase> {};
+
+// libpng knows nothing of animation: it must read the default image (the first frame, padded
+// to the canvas) and pass over acTL, fcTL and fdAT as unknown ancillary chunks.
+TEST_P(PngWrittenAnimation, LibpngReadsTheFirstFrameAndTheChunksAreWellFormed) {
+  const TApngCase& Case = GetParam();
+  TFrames Source;
+  uint32_t Seed = 30;
+  int32_t CanvasWidth = 0, CanvasHeight = 0;
+  for (const auto& [Width, Height] : Case.Sizes) {
+    Source.Images.push_back(RandomImage(Case.Format, Width, Height, Seed++));
+    CanvasWidth = std::max(CanvasWidth, Width);
+    CanvasHeight = std::max(CanvasHeight, Height);
+  }
+  const TBytes File = SavePngBytes(Source.Images);
+
+  // Sequence numbers: one counter over fcTL and fdAT in file order, from 0 without gaps.
+  const std::vector<TChunk> Chunks = CheckedChunks(File);
+  uint32_t NextSequence = 0, FrameControls = 0, DeclaredFrames = 0;
+  for (const TChunk& C : Chunks) {
+    if (C.Type == "acTL") {
+      ASSERT_EQ(C.Data.size(), 8u);
+      DeclaredFrames = BigEndian32(&C.Data[0]);
+    }
+    if (C.Type == "fcTL" || C.Type == "fdAT") {
+      ASSERT_GE(C.Data.size(), 4u);
+      EXPECT_EQ(BigEndian32(&C.Data[0]), NextSequence) << C.Type;
+      ++NextSequence;
+      FrameControls += C.Type == "fcTL";
+    }
+  }
+  EXPECT_EQ(DeclaredFrames, Case.Sizes.size());
+  EXPECT_EQ(FrameControls, Case.Sizes.size());
+  EXPECT_EQ(NextSequence, 2 * Case.Sizes.size() - 1); // frame 0's data is the IDAT
+
+  // The default image: frame 0 in the top-left corner of an all-zero canvas.
+  TImageData Padded;
+  ASSERT_TRUE(CreateImageData(CanvasWidth, CanvasHeight, Case.Format, Padded));
+  if (Padded.Palette != nullptr)
+    std::memcpy(Padded.Palette, Source[0].Palette, 256 * sizeof(TColor32Rec));
+  ASSERT_TRUE(CopyImageRect(Source[0], 0, 0, Source[0].Width, Source[0].Height, Padded, 0, 0));
+  const TCanonicalImage Expected = CanonicalFromImage(Padded);
+  ReleaseImageData(Padded);
+
+  TCanonicalImage Decoded;
+  std::string Error;
+  ASSERT_TRUE(DecodeWithLibpng(File, Decoded, Error)) << Error;
+  EXPECT_EQ(Decoded.Width, CanvasWidth);
+  EXPECT_EQ(Decoded.Height, CanvasHeight);
+  EXPECT_EQ(Decoded.BitDepth, Expected.BitDepth);
+  ASSERT_EQ(Decoded.Pixels.size(), Expected.Pixels.size());
+  for (size_t I = 0; I < Expected.Pixels.size(); ++I)
+    ASSERT_EQ(Decoded.Pixels[I], Expected.Pixels[I])
+        << "pixel " << I % size_t(CanvasWidth) << "," << I / size_t(CanvasWidth) << ": libpng "
+        << DescribeSample(Decoded.Pixels[I]) << ", expected " << DescribeSample(Expected.Pixels[I]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PngWrittenAnimation,
+    testing::Values(TApngCase{"ArgbFirstFramePadded", TImageFormat::A8R8G8B8, {{10, 20}, {30, 5}, {7, 7}}},
+                    TApngCase{"IndexedFourFrames", TImageFormat::Index8, {{6, 4}, {9, 9}, {9, 2}, {1, 1}}},
+                    TApngCase{"Gray16SameSizes", TImageFormat::Gray16, {{5, 3}, {5, 3}}},
+                    TApngCase{"A16R16G16B16ThreeFrames", TImageFormat::A16R16G16B16, {{4, 8}, {8, 4}, {8, 8}}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
