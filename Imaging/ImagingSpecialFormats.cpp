@@ -184,16 +184,19 @@ void ConvertSpecialFormat(TImageData& Image, const TImageFormatInfo& SrcInfo, co
   }
 
   ImagingAssert(DstInfo.IsSpecial);
-  TImageData Work = Image; // shares the pixels until the conversion below replaces them
-  Work.Tag = nullptr;
-  ConvertOrFail(Work, DstInfo.SpecialNearestFormat);
-  ClearImageData(Image); // its blocks now belong to Work, or that conversion released them
+  // Work on a copy: a failure further on (the block-size rule, the encoder) must leave Image as
+  // it was, and converting a record that shares Image's pixels would release them.
+  TImageData Work;
+  if (!CloneImageData(Image, Work)) RaiseImagingError("Could not copy the image for conversion.");
   try {
+    ConvertOrFail(Work, DstInfo.SpecialNearestFormat);
     FitToBlockSize(Work, DstInfo);
-    Image = EncodeToNewImage(Work, DstInfo);
+    TImageData Encoded = EncodeToNewImage(Work, DstInfo);
+    ReleaseImageData(Work);
+    ReleaseImageData(Image);
+    Image = Encoded;
   } catch (...) {
     ReleaseImageData(Work);
     throw;
   }
-  ReleaseImageData(Work);
 }

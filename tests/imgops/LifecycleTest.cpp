@@ -291,12 +291,10 @@ TEST(FaultPrefixes, LifecycleOperationsPutTheirTextInFrontOfTheCause) {
   for (const TCase& Case : Cases) EXPECT_EQ(Case.Raised, Case.Expected) << Case.Operation;
 }
 
-// Disabled because it fails today: when a conversion into a special format fails after the
-// working copy took over the pixels (here the block-size rule raises; an image whose size,
-// rounded up to whole blocks, no longer fits the record takes the same path through the
-// resize), the working copy is released on the way out and the caller's record is left
-// cleared. It should stay as it was, as it does when decoding a special format fails.
-TEST(ConvertImageData, DISABLED_FailedConversionIntoASpecialFormatLeavesTheImageAsItWas) {
+// A conversion into a special format that fails part-way (here the block-size rule raises; an
+// image whose size, rounded up to whole blocks, no longer fits the record takes the same path
+// through the resize) leaves the caller's image as it was, as a failed decode does.
+TEST(ConvertImageData, FailedConversionIntoASpecialFormatLeavesTheImageAsItWas) {
   TTestImage Image(5, 3, F::A8R8G8B8);
   Image.FillPattern();
   const std::vector<uint8_t> Before = Image.Copy();
