@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -71,6 +74,13 @@ void LoadWithTessary(benchmark::State& State, bool Compose) {
       benchmark::Counter(double(State.iterations()) * FrameCount, benchmark::Counter::kIsRate);
 }
 
+// One composed load, so that the allocator holds as much memory as a load needs.
+void WarmUpAllocator() {
+  TDynImageDataArray Frames;
+  Gif().LoadFromMemory(AnimationFile().data(), int32_t(AnimationFile().size()), Frames);
+  ReleaseImageDataArray(Frames);
+}
+
 void BM_TessaryDecodeAndCompose(benchmark::State& State) { LoadWithTessary(State, true); }
 void BM_TessaryDecodeOnly(benchmark::State& State) { LoadWithTessary(State, false); }
 
@@ -110,7 +120,24 @@ BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+  // Freed buffers stay with the allocator, so the iterations measure decoding and composition
+  // (for both libraries) rather than the kernel handing out fresh pages, which on a virtual
+  // machine costs more than composing 370 MB of frames. Pass --cold to measure with fresh pages
+  // on every load, as the first load of a process pays them.
+  bool Cold = false;
+  for (int I = 1; I < argc; ++I)
+    if (std::strcmp(argv[I], "--cold") == 0) {
+      Cold = true;
+      for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
+      --argc;
+      break;
+    }
+  if (!Cold) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+  }
   InitImaging();
+  if (!Cold) WarmUpAllocator();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
