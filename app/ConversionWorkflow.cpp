@@ -157,6 +157,11 @@ void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Co
   const std::string Folder = SourceFolder();
   const std::string SourceFile = Folder + ImageFile;
   const std::string SheetFile = Folder + DesImageFile;
+  // An animated PNG chosen through "All files" would be overwritten by its own sheet.
+  if (SourceFile == SheetFile) {
+    FHost.AppendLog("Can't write the sheet over its source " + Quoted(SourceFile));
+    return;
+  }
 
   if (::chdir(Tool.Folder.c_str()) != 0) {
     FHost.AppendLog("Can't make " + Quoted(Tool.Folder) + " the current folder: " +
@@ -205,6 +210,7 @@ void TConversionWorkflow::StartBuiltIn(int Columns) {
   Job.Output = Folder + DesImageFile;
   Job.Overwrite = true;
   Job.Options.Columns = Columns;
+  Job.Options.AfterFrame = [this] { FHost.ProcessMessages(); };
   try {
     RunSheetJob(Job);
   } catch (const std::exception& Error) {

@@ -69,6 +69,7 @@ TSheetResult RenderSpriteSheet(TFrameSource& Source, const TSheetOptions& Option
   const TImageData* Frame = nullptr;
   size_t Next = 0; // the next selected frame
   for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
+    if (Options.AfterFrame) Options.AfterFrame();
     if (Index != Selected[Next]) continue;
     if (Frame->Width != Layout.CellWidth || Frame->Height != Layout.CellHeight)
       RaiseImagingError("Frame %d is %d x %d pixels instead of %d x %d.",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "FrameSelection.h"
@@ -18,6 +19,8 @@ struct TSheetOptions {
   int32_t Margin = 0;
   std::vector<TFrameRange> Frames; // empty: every frame
   TPngSheetWriterOptions Png;
+  // Called after every frame read from the source, so a window can repaint during a long sheet.
+  std::function<void()> AfterFrame;
 };
 
 struct TSheetResult {

@@ -414,8 +414,11 @@ TEST_F(ConversionEdgeTest, RealImageMagickMakesTheSheet) {
 // every colour of the frames.
 TEST_F(ConversionEdgeTest, BuiltInEngineMakesTheSheetWithoutATool) {
   WriteTextFile(SheetFile, "an older sheet");
+  int Pumps = 0;
+  Host.OnProcessMessages = [&Pumps] { ++Pumps; };
   Workflow.SelectImageFile(SourceFile);
   Workflow.Start("/nonexistent/", 4, TSheetEngine::BuiltIn);
+  EXPECT_GE(Pumps, 6); // the window repaints after every frame (the fixture has six)
   EXPECT_EQ(Host.Log, (std::vector<std::string>{"Start conversion, please wait...",
                                                 "PNG save to \"" + SheetFile + "\""}));
   EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
@@ -435,4 +438,20 @@ TEST_F(ConversionEdgeTest, BuiltInEngineReportsABrokenSourceAndWritesNothing) {
   EXPECT_NE(Host.Log.back().find("a b.gif"), std::string::npos) << Host.Log.back();
   EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
   EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+}
+
+// An animated PNG chosen through "All files" would become its own sheet's name: neither engine
+// may write over it.
+TEST_F(ConversionEdgeTest, NeitherEngineWritesTheSheetOverItsSource) {
+  InstallFakeTool(TImageMagickKind::Magick7);
+  const std::string Source = SourceFolder + "anim.png";
+  WriteTextFile(Source, "the user's animation");
+  TScopedEnv Log("FAKE_IMAGEMAGICK_LOG", RunLog);
+  Workflow.SelectImageFile(Source);
+  Workflow.Start(Tools.Path(), 3, TSheetEngine::ImageMagick);
+  EXPECT_EQ(Host.Log.back(), "Can't write the sheet over its source \"" + Source + "\"");
+  EXPECT_TRUE(RecordedRuns().empty());
+  Workflow.Start(Tools.Path(), 3, TSheetEngine::BuiltIn);
+  EXPECT_FALSE(Host.LogContains("PNG save to"));
+  EXPECT_EQ(ReadTextFile(Source), "the user's animation");
 }
