@@ -25,6 +25,13 @@ std::string ReplaceExtension(const std::string& Name, const char* Ext) {
   return fs::path(Name).replace_extension(Ext).string();
 }
 
+// Engines load the sheet relative to the data file: its bare name when both share a folder.
+std::string SheetNameSeenFromData(const std::string& Sheet, const std::string& Data) {
+  const fs::path DataFolder = fs::absolute(Data).lexically_normal().parent_path();
+  const fs::path Relative = fs::absolute(Sheet).lexically_normal().lexically_relative(DataFolder);
+  return Relative.empty() ? fs::path(Sheet).filename().string() : Relative.generic_string();
+}
+
 } // namespace
 
 bool IsSameFile(const std::string& A, const std::string& B) {
@@ -59,7 +66,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   if (Job.WriteData) {
     TSafeOutputFile Data(Result.DataOutput);
     const std::string Json =
-        MakeSheetDataJson(Result.Sheet, Job.Input, fs::path(Result.Output).filename().string());
+        MakeSheetDataJson(Result.Sheet, Job.Input, SheetNameSeenFromData(Result.Output, Result.DataOutput));
     Data.Stream().WriteBuffer(Json.data(), int64_t(Json.size()));
     Sheet.Commit(Job.Overwrite);
     Data.Commit(Job.Overwrite);

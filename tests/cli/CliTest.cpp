@@ -259,9 +259,11 @@ TEST_F(CliTest, DataFileHasTheJsonArrayShape) {
 }
 
 TEST_F(CliTest, FrameListChoosesCellsAndData) {
-  const TCliRun R = Run({"sheet", "stack.gif", "--frames", "0,2", "--data=stack-data.json", "-c", "1"});
+  fs::create_directory(Scratch.File("data"));
+  const TCliRun R = Run({"sheet", "stack.gif", "--frames", "0,2", "--data=data/stack-data.json", "-c", "1"});
   ASSERT_EQ(R.Code, 0) << R.Err;
-  const TJson Data = ParseFile("stack-data.json");
+  const TJson Data = ParseFile("data/stack-data.json");
+  EXPECT_EQ(Data["meta"]["image"].StringValue, "../stack.png"); // as seen from the data file
   ASSERT_EQ(Data["frames"].Items.size(), 2u);
   EXPECT_EQ(Data["frames"][0]["filename"].StringValue, "stack 0.gif");
   EXPECT_EQ(Data["frames"][1]["filename"].StringValue, "stack 2.gif");
