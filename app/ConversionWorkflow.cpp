@@ -211,13 +211,15 @@ void TConversionWorkflow::StartBuiltIn(int Columns) {
   Job.Overwrite = true;
   Job.Options.Columns = Columns;
   Job.Options.AfterFrame = [this] { FHost.ProcessMessages(); };
+  std::string Failure;
   try {
     RunSheetJob(Job);
   } catch (const std::exception& Error) {
-    BusyCursor.Release();
-    FHost.AppendLog(Error.what());
-    return;
+    Failure = Error.what();
   }
   BusyCursor.Release();
-  ReportSheet(Job.Output);
+  if (Failure.empty())
+    ReportSheet(Job.Output);
+  else
+    FHost.AppendLog(Failure);
 }
