@@ -558,4 +558,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TApngCase{"A16R16G16B16ThreeFrames", TImageFormat::A16R16G16B16, {{4, 8}, {8, 4}, {8, 8}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The writer's settings live in the option registry, so an option stack saves and restores them.
+TEST(PngOptions, WriterSettingsAreBoundToTheirOptions) {
+  TPNGFileFormat& Handler = PngHandler();
+  TOptionStack Stack;
+  ASSERT_TRUE(Stack.Push());
+  Handler.SetPreFilter(6);
+  Handler.SetCompressLevel(9);
+  Handler.SetZLibStrategy(2);
+  Handler.SetLoadAnimated(false);
+  EXPECT_EQ(ReadOption(PngPreFilterOption), 6);
+  EXPECT_EQ(ReadOption(PngCompressLevelOption), 9);
+  EXPECT_EQ(ReadOption(PngZLibStrategyOption), 2);
+  EXPECT_EQ(ReadOption(PngLoadAnimatedOption), 0);
+  ASSERT_TRUE(Stack.Pop());
+  EXPECT_EQ(Handler.PreFilter(), 5);
+  EXPECT_EQ(Handler.ZLibStrategy(), 1);
+  EXPECT_TRUE(Handler.LoadAnimated());
+  EXPECT_EQ(ReadOption(PngCompressLevelOption), Handler.CompressLevel());
+  EXPECT_NE(Handler.CompressLevel(), 9);
+}
+
 } // namespace
