@@ -1,11 +1,9 @@
 // A first pass over a GIF file that walks its block structure without decoding any pixels: the
 // screen, the global colour table, the loop count and, for every frame, its descriptor, graphic
-// control values and where its colour table and data start. It follows the block rules of the
-// core's GIF reader (stray bytes, extension runs, the looping extension, frames dropped for an
-// out-of-screen position), so the frames it finds and the composition size it computes are the
-// ones a full load gives. Whether a frame's data decodes is only known when it is decoded.
-// (The codec's reader cannot stop after a frame: it reads every frame into memory, so the walk
-// is done here once more, on the codec's block vocabulary.)
+// control values and where its colour table and data start. It is the codec reader's own block
+// walk, so the frames it finds and the composition size it computes are the ones a full load
+// gives. Whether a frame's data decodes is only known when it is decoded. (The codec's reader
+// cannot stop after a frame: it reads every frame into memory.)
 #pragma once
 
 #include <cstdint>
