@@ -72,7 +72,7 @@ class DxtOracleTest : public testing::TestWithParam<TOracleCase> {};
 TEST_P(DxtOracleTest, RandomBlocksDecodeLikeImageMagick) {
   if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   const TOracleCase& Case = GetParam();
-  TOwnedImage Image(Side, Side, Case.Format);
+  TTestImage Image(Side, Side, Case.Format);
   uint32_t State = 0xC0FFEEu;
   for (int32_t I = 0; I < Image.Data.Size; ++I)
     Image.Bytes()[I] = uint8_t((State = State * 747796405u + 2891336453u) >> 24);

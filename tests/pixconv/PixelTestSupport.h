@@ -14,27 +14,10 @@
 #include "ImagingErrors.h"
 #include "ImagingFormatTable.h"
 #include "ImagingOperations.h"
+#include "TestImage.h"
 
 using TBytes = std::vector<uint8_t>;
 
-// An image record released at the end of the test, also when an assertion fails.
-struct TOwnedImage {
-  TImageData Data;
-  TOwnedImage() = default;
-  TOwnedImage(int32_t Width, int32_t Height, TImageFormat Format) {
-    EXPECT_TRUE(CreateImageData(Width, Height, Format, Data));
-  }
-  ~TOwnedImage() { ReleaseImageData(Data); }
-  TOwnedImage(const TOwnedImage&) = delete;
-  TOwnedImage& operator=(const TOwnedImage&) = delete;
-
-  uint8_t* Bytes() const { return static_cast<uint8_t*>(Data.Bits); }
-  TBytes Copy() const { return {Bytes(), Bytes() + Data.Size}; }
-  void Assign(const TBytes& Bytes) {
-    ASSERT_EQ(size_t(Data.Size), Bytes.size());
-    std::memcpy(Data.Bits, Bytes.data(), Bytes.size());
-  }
-};
 
 // Little-endian byte images of pixel values.
 inline TBytes Words(std::initializer_list<uint16_t> Values) {

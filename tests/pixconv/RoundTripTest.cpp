@@ -139,7 +139,7 @@ class RoundTripTest : public testing::TestWithParam<TPair> {};
 
 TEST_P(RoundTripTest, GivesValidImagesAndKeepsWhatTheMiddleFormatHolds) {
   const F Src = GetParam().Src.Format, Middle = GetParam().Middle.Format;
-  TOwnedImage Original, Trip;
+  TTestImage Original, Trip;
   MakeRandomImage(Src, Original.Data);
   ASSERT_TRUE(CloneImageData(Original.Data, Trip.Data));
 
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPair, RoundTripTest, testing::ValuesIn(AllPairs())
                          });
 
 TEST(LosslessTripTest, A8R8G8B8ThroughA16R16G16B16) {
-  TOwnedImage Image(2, 1, F::A8R8G8B8);
+  TTestImage Image(2, 1, F::A8R8G8B8);
   Image.Assign({10, 20, 30, 40, 255, 0, 128, 1});
   ASSERT_TRUE(ConvertImageData(Image.Data, F::A16R16G16B16));
   EXPECT_EQ(Image.Copy(), Words({2570, 5140, 7710, 10280, 65535, 0, 32896, 257}));

@@ -16,7 +16,7 @@ TBytes Repeat(const TBytes& Unit, int32_t Times) {
 
 // Decodes one 4 x 4 image of Format from the given bytes into its nearest ordinary format.
 TBytes DecodeBlock(F Format, const TBytes& Block) {
-  TOwnedImage Image(4, 4, Format);
+  TTestImage Image(4, 4, Format);
   Image.Assign(Block);
   const TImageFormatInfo& Nearest = InfoOf(InfoOf(Format).SpecialNearestFormat);
   TBytes Out(size_t(16 * Nearest.BytesPerPixel), 0xEE);
@@ -26,7 +26,7 @@ TBytes DecodeBlock(F Format, const TBytes& Block) {
 
 // Encodes 4 x 4 pixels of the nearest ordinary format into one block of Format.
 TBytes EncodeBlock(F Format, const TBytes& Pixels) {
-  TOwnedImage Image(4, 4, Format);
+  TTestImage Image(4, 4, Format);
   EncodeSpecialImage(Pixels.data(), Image.Data, Format);
   return Image.Copy();
 }
@@ -150,7 +150,7 @@ TEST(BTCTest, PixelsAboveTheMeanFormTheHighGroup) {
 }
 
 TEST(BinaryTest, DecodesToZeroAnd255) {
-  TOwnedImage Image(9, 2, F::Binary);
+  TTestImage Image(9, 2, F::Binary);
   Image.Assign({0xA0, 0x80, 0x00, 0x00});
   ASSERT_TRUE(ConvertImageData(Image.Data, F::Gray8));
   TBytes Expected(18, 0);
@@ -159,7 +159,7 @@ TEST(BinaryTest, DecodesToZeroAnd255) {
 }
 
 TEST(BinaryTest, GrayAboveTheThresholdSetsTheBit) {
-  TOwnedImage Image(2, 1, F::Gray8);
+  TTestImage Image(2, 1, F::Gray8);
   Image.Assign({128, 129});
   ASSERT_TRUE(ConvertImageData(Image.Data, F::Binary));
   EXPECT_EQ(Image.Copy(), TBytes({0x40}));
@@ -167,7 +167,7 @@ TEST(BinaryTest, GrayAboveTheThresholdSetsTheBit) {
 
 TEST(BinaryTest, ThresholdOptionIsLimitedToAByte) {
   const int32_t Saved = BinaryThreshold;
-  TOwnedImage Image(3, 1, F::Gray8);
+  TTestImage Image(3, 1, F::Gray8);
   Image.Assign({0, 1, 255});
   BinaryThreshold = -5; // as 0: only values above 0 set their bit
   ASSERT_TRUE(ConvertImageData(Image.Data, F::Binary));
@@ -176,7 +176,7 @@ TEST(BinaryTest, ThresholdOptionIsLimitedToAByte) {
 }
 
 TEST(SpecialConversionTest, OddSizeIsStretchedToWholeBlocks) {
-  TOwnedImage Image(5, 5, F::A8R8G8B8);
+  TTestImage Image(5, 5, F::A8R8G8B8);
   for (int32_t I = 0; I < 25; ++I) std::memcpy(Image.Bytes() + I * 4, I % 5 == 4 ? "\xFF\0\0\xFF" : "\0\0\xFF\xFF", 4);
   ASSERT_TRUE(ConvertImageData(Image.Data, F::DXT1));
   EXPECT_EQ(Image.Data.Width, 8);
@@ -191,7 +191,7 @@ TEST(SpecialConversionTest, OddSizeIsStretchedToWholeBlocks) {
 }
 
 TEST(SpecialConversionTest, BetweenSpecialFormatsThroughTheirNearestFormats) {
-  TOwnedImage Image(8, 4, F::A8R8G8B8);
+  TTestImage Image(8, 4, F::A8R8G8B8);
   for (int32_t I = 0; I < 32; ++I) std::memcpy(Image.Bytes() + I * 4, I < 16 ? "\0\0\0\xFF" : "\xFF\xFF\xFF\xFF", 4);
   ASSERT_TRUE(ConvertImageData(Image.Data, F::DXT5));
   ASSERT_TRUE(ConvertImageData(Image.Data, F::Binary)); // DXT5 -> A8R8G8B8 -> Gray8 -> Binary
@@ -204,7 +204,7 @@ TEST(SpecialConversionTest, BetweenSpecialFormatsThroughTheirNearestFormats) {
 }
 
 TEST(SpecialConversionTest, IndexedImageIntoDXT5AndBack) {
-  TOwnedImage Image(4, 4, F::Index8);
+  TTestImage Image(4, 4, F::Index8);
   Image.Data.Palette[1] = Argb(255, 0, 255, 0);
   Image.Assign(TBytes(16, 1));
   ASSERT_TRUE(ConvertImageData(Image.Data, F::DXT5));
@@ -216,7 +216,7 @@ TEST(SpecialConversionTest, IndexedImageIntoDXT5AndBack) {
 // A record whose size rule rounds by itself (DXT1 at 5 x 5 takes 32 bytes) is valid; decoding it
 // writes only the 25 pixels of the 5 x 5 destination.
 TEST(SpecialConversionTest, DecodingWritesOnlyPixelsInsideTheImage) {
-  TOwnedImage Blocks(8, 8, F::DXT1);
+  TTestImage Blocks(8, 8, F::DXT1);
   for (int32_t B = 0; B < 4; ++B) std::memcpy(Blocks.Bytes() + B * 8, "\xFF\xFF\xFF\xFF\0\0\0\0", 8);
   TImageData Odd = Blocks.Data;
   Odd.Width = Odd.Height = 5;
@@ -228,7 +228,7 @@ TEST(SpecialConversionTest, DecodingWritesOnlyPixelsInsideTheImage) {
 }
 
 TEST(SpecialConversionTest, TooSmallBufferIsAnErrorNotAnOverrun) {
-  TOwnedImage Blocks(8, 8, F::DXT1);
+  TTestImage Blocks(8, 8, F::DXT1);
   TImageData Short = Blocks.Data;
   Short.Size = 16;
   TBytes Out(64 * 4);
@@ -236,10 +236,10 @@ TEST(SpecialConversionTest, TooSmallBufferIsAnErrorNotAnOverrun) {
 }
 
 TEST(SpecialConversionTest, FitToBlockSizeLeavesWholeBlocksAlone) {
-  TOwnedImage Image(8, 4, F::A8R8G8B8);
+  TTestImage Image(8, 4, F::A8R8G8B8);
   EXPECT_FALSE(FitToBlockSize(Image.Data, InfoOf(F::DXT1)));
   EXPECT_FALSE(FitToBlockSize(Image.Data, InfoOf(F::Binary)));
-  TOwnedImage Odd(6, 3, F::A8R8G8B8);
+  TTestImage Odd(6, 3, F::A8R8G8B8);
   EXPECT_TRUE(FitToBlockSize(Odd.Data, InfoOf(F::BTC)));
   EXPECT_EQ(Odd.Data.Width, 8);
   EXPECT_EQ(Odd.Data.Height, 4);
@@ -268,7 +268,7 @@ class SpecialTripTest : public testing::TestWithParam<TSpecialPair> {};
 // (NaNs and infinities included for the float formats): valid images of the fitted size.
 TEST_P(SpecialTripTest, IntoTheSpecialFormatAndBack) {
   const F Ordinary = GetParam().Ordinary.Format, Special = GetParam().Special.Format;
-  TOwnedImage Image(7, 5, Ordinary);
+  TTestImage Image(7, 5, Ordinary);
   uint32_t State = 99;
   for (int32_t I = 0; I < Image.Data.Size; ++I) Image.Bytes()[I] = uint8_t((State = State * 69069u + 1u) >> 24);
   ASSERT_TRUE(ConvertImageData(Image.Data, Special));
