@@ -10,15 +10,6 @@
 
 namespace {
 
-TColor32Rec OpaqueColor(const uint8_t* Rgb) {
-  TColor32Rec C;
-  C.R = Rgb[0];
-  C.G = Rgb[1];
-  C.B = Rgb[2];
-  C.A = 255;
-  return C;
-}
-
 // The walk of the codec's reader; only the places and settings of the frames are kept.
 class TGifScanWalker : private TGifBlockWalker {
 public:
@@ -96,10 +87,7 @@ void ReadGifFramePalette(const TIOTable& IO, TIOHandle Handle, const TGifScan& S
   std::memset(Palette, 0, sizeof(Palette));
   IO.Seek(Handle, Frame.DataOffset, SeekFromStart);
   if (Frame.HasLocalPal) {
-    uint8_t Table[256 * 3] = {};
-    IO.Read(Handle, Table, Frame.LocalTableSize * 3);
-    for (int32_t I = 0; I < Frame.LocalTableSize; ++I)
-      Palette[I] = OpaqueColor(Table + I * 3);
+    ReadGifColorTable(IO, Handle, Frame.LocalTableSize, Palette);
   } else if (Scan.HasGlobalTable) {
     std::memcpy(Palette, Scan.GlobalPalette, sizeof(Palette));
   } else {

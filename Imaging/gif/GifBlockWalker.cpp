@@ -41,10 +41,10 @@ void TGifBlockWalker::SkipSubBlocks() {
   while (ReadBytes(&Size, 1) == 1 && Size != 0) FIO.Seek(FHandle, Size, SeekFromCurrent);
 }
 
-void TGifBlockWalker::ReadColorTable(int32_t Entries, TGifPalette& Palette) {
+void ReadGifColorTable(const TIOTable& IO, TIOHandle Handle, int32_t Entries, TColor32Rec* Palette) {
   uint8_t Rgb[256 * 3] = {};
-  ReadBytes(Rgb, Entries * 3);
-  Palette.fill(TColor32Rec{});
+  IO.Read(Handle, Rgb, Entries * 3);
+  std::fill_n(Palette, 256, TColor32Rec{});
   for (int32_t I = 0; I < Entries; ++I) {
     Palette[I].R = Rgb[I * 3];
     Palette[I].G = Rgb[I * 3 + 1];

@@ -31,6 +31,10 @@ struct TGifImageBlock {
   int32_t DelayMs = 0;
 };
 
+// Reads Entries colours (RGB) at the handle's position into the 256 entries of Palette, opaque;
+// the entries beyond them are cleared.
+void ReadGifColorTable(const TIOTable& IO, TIOHandle Handle, int32_t Entries, TColor32Rec* Palette);
+
 class TGifBlockWalker {
 public:
   using TGifPalette = std::array<TColor32Rec, 256>;
@@ -56,8 +60,9 @@ protected:
   int32_t ReadBytes(void* Buffer, int32_t Count) { return FIO.Read(FHandle, Buffer, Count); }
   // Skips size-prefixed sub-blocks up to a zero size or the end of the input.
   void SkipSubBlocks();
-  // Entries colours (RGB) into Palette, opaque; Palette is cleared first.
-  void ReadColorTable(int32_t Entries, TGifPalette& Palette);
+  void ReadColorTable(int32_t Entries, TGifPalette& Palette) {
+    ReadGifColorTable(FIO, FHandle, Entries, Palette.data());
+  }
 
   TIOTable FIO;
   TIOHandle FHandle;
