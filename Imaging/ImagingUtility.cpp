@@ -89,15 +89,24 @@ void FillBytes(void* Dst, int64_t Count, uint8_t Value) {
   if (Count > 0) std::memset(Dst, Value, size_t(Count));
 }
 
-void FillWords(void* Dst, int64_t ByteCount, uint16_t Value) {
+namespace {
+
+// Repeats the little-endian bytes of a Size-byte value over ByteCount bytes, whole values first
+// (these fills cover whole images), then the bytes of a last partial one.
+template <size_t Size> void FillRepeated(void* Dst, int64_t ByteCount, uint64_t Value) {
+  uint8_t Bytes[Size];
+  for (size_t I = 0; I < Size; ++I) Bytes[I] = uint8_t(Value >> (8 * I));
   auto* P = static_cast<uint8_t*>(Dst);
-  for (int64_t I = 0; I < ByteCount; ++I) P[I] = uint8_t(I % 2 == 0 ? Value : Value >> 8);
+  int64_t I = 0;
+  for (; I + int64_t(Size) <= ByteCount; I += int64_t(Size)) std::memcpy(P + I, Bytes, Size);
+  for (; I < ByteCount; ++I) P[I] = Bytes[size_t(I) % Size];
 }
 
-void FillDWords(void* Dst, int64_t ByteCount, uint32_t Value) {
-  auto* P = static_cast<uint8_t*>(Dst);
-  for (int64_t I = 0; I < ByteCount; ++I) P[I] = uint8_t(Value >> (8 * (I % 4)));
-}
+} // namespace
+
+void FillWords(void* Dst, int64_t ByteCount, uint16_t Value) { FillRepeated<2>(Dst, ByteCount, Value); }
+
+void FillDWords(void* Dst, int64_t ByteCount, uint32_t Value) { FillRepeated<4>(Dst, ByteCount, Value); }
 
 void* AllocMem(size_t Size) {
   void* P = std::malloc(Size ? Size : 1);
