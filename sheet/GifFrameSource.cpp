@@ -55,14 +55,6 @@ bool TGifFrameSource::DecodeFrame(int32_t ScanIndex, TImageData& Image) {
   return true;
 }
 
-void TGifFrameSource::FillRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TColor32Rec Color) {
-  auto* Canvas = static_cast<uint32_t*>(FCanvas.Bits);
-  for (int32_t Y = Top; Y < Top + Height; ++Y) {
-    uint32_t* Row = Canvas + size_t(Y) * size_t(FCanvas.Width);
-    for (int32_t X = Left; X < Left + Width; ++X) Row[X] = Color.Color;
-  }
-}
-
 void TGifFrameSource::Replay(TColor32Rec Background) {
   FillRect(0, 0, FCanvas.Width, FCanvas.Height, Background);
   // Start from the last full-size frame that restores the background: everything before it is

@@ -11,6 +11,7 @@
 
 #include "FrameSource.h"
 #include "GifAnimationScan.h"
+#include "ImagingOperations.h"
 #include "gif/GifLzw.h"
 
 class TGifFrameSource : public TFrameSource {
@@ -27,7 +28,9 @@ private:
   // Decodes scanned frame ScanIndex into Image (Index8 with the frame's palette); false when its
   // data is broken.
   bool DecodeFrame(int32_t ScanIndex, TImageData& Image);
-  void FillRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TColor32Rec Color);
+  void FillRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TColor32Rec Color) {
+    FillImageRect(FCanvas, Left, Top, Width, Height, &Color.Color);
+  }
   // Rebuilds the canvas for a frame that cannot start from the previous one.
   void Replay(TColor32Rec Background);
 
