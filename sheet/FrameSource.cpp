@@ -10,15 +10,15 @@
 #include "ImagingErrors.h"
 #include "LoadedFrameSource.h"
 #include "SafeOutputFile.h"
+#include "gif/GifBlockWalker.h"
 
 namespace {
 
 bool StartsWithGifSignature(const std::string& FileName) {
   std::ifstream In(FileName, std::ios::binary);
-  char Signature[6] = {};
-  In.read(Signature, 6);
-  return In.gcount() == 6 && std::memcmp(Signature, "GIF", 3) == 0 &&
-         (std::memcmp(Signature + 3, "87a", 3) == 0 || std::memcmp(Signature + 3, "89a", 3) == 0);
+  uint8_t Signature[6] = {};
+  In.read(reinterpret_cast<char*>(Signature), 6);
+  return HasGifSignature(Signature, int32_t(In.gcount()));
 }
 
 } // namespace

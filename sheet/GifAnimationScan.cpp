@@ -69,11 +69,10 @@ void TGifScanWalker::OnImage(const TGifImageBlock& Block) {
 } // namespace
 
 bool IsGifData(const TIOTable& IO, TIOHandle Handle) {
-  char Signature[6];
+  uint8_t Signature[6];
   const int32_t Got = IO.Read(Handle, Signature, 6);
   if (Got > 0) IO.Seek(Handle, -Got, SeekFromCurrent);
-  return Got == 6 && std::memcmp(Signature, "GIF", 3) == 0 &&
-         (std::memcmp(Signature + 3, "87a", 3) == 0 || std::memcmp(Signature + 3, "89a", 3) == 0);
+  return HasGifSignature(Signature, Got);
 }
 
 void ScanGifAnimation(const TIOTable& IO, TIOHandle Handle, TGifScan& Scan) {

@@ -31,6 +31,11 @@ bool IsLoopingExtension(const uint8_t* Id) {
 
 } // namespace
 
+bool HasGifSignature(const uint8_t* Bytes, int32_t Count) {
+  return Count >= 6 && std::memcmp(Bytes, "GIF", 3) == 0 &&
+         (std::memcmp(Bytes + 3, "87a", 3) == 0 || std::memcmp(Bytes + 3, "89a", 3) == 0);
+}
+
 uint8_t TGifBlockWalker::ReadBlockId() {
   uint8_t Id = 0;
   return ReadBytes(&Id, 1) == 1 ? Id : GifTrailer;

@@ -31,6 +31,9 @@ struct TGifImageBlock {
   int32_t DelayMs = 0;
 };
 
+// True when Bytes (Count of them) start with "GIF87a" or "GIF89a".
+bool HasGifSignature(const uint8_t* Bytes, int32_t Count);
+
 // Reads Entries colours (RGB) at the handle's position into the 256 entries of Palette, opaque;
 // the entries beyond them are cleared.
 void ReadGifColorTable(const TIOTable& IO, TIOHandle Handle, int32_t Entries, TColor32Rec* Palette);

@@ -26,9 +26,7 @@ bool TGIFFileFormat::TestFormat(TIOHandle Handle) {
   uint8_t Header[SignatureSize] = {};
   const int32_t Got = IO.Read(Handle, Header, SignatureSize);
   IO.Seek(Handle, -std::max(Got, 0), SeekFromCurrent);
-  if (Got < SignatureSize) return false;
-  return std::memcmp(Header, "GIF", 3) == 0 &&
-         (std::memcmp(Header + 3, "87a", 3) == 0 || std::memcmp(Header + 3, "89a", 3) == 0);
+  return Got == SignatureSize && HasGifSignature(Header, Got);
 }
 
 bool TGIFFileFormat::LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bool) {
