@@ -63,11 +63,9 @@ TMagickConversion RunMagickConversion(const std::string& Input, const std::strin
   Workflow.SelectImageFile(std::filesystem::absolute(Input).string());
   const std::string Folder = ToolFolder.empty() ? DefaultImageMagickFolder() : ToolFolder;
   Result.Sheet = Workflow.ImagePath + Workflow.DesImageFile;
-  Workflow.Start(Folder, double(Columns));
+  // Success means both runs succeeded and the sheet was written by this conversion.
+  Result.Succeeded = Workflow.Start(Folder, double(Columns)).Succeeded;
   Result.Log = Host.Log;
-  // The workflow reports success only in its log, and only when both runs succeeded and the
-  // sheet was written by this conversion.
-  Result.Succeeded = Result.Log.find("PNG save to ") != std::string::npos;
   return Result;
 }
 

@@ -188,11 +188,11 @@ protected:
     return Runs;
   }
 
-  void Convert(double Columns = 3) {
+  TConversionOutcome Convert(double Columns = 3) {
     TScopedEnv Log("FAKE_IMAGEMAGICK_LOG", RunLog);
     TScopedEnv Mode("FAKE_IMAGEMAGICK_MODE", FakeMode);
     Workflow.SelectImageFile(SourceFile);
-    Workflow.Start(Tools.Path(), Columns);
+    return Workflow.Start(Tools.Path(), Columns);
   }
 
   TScratchFolder Tools, Pictures, Records;
@@ -213,7 +213,9 @@ class ConversionEdgeTest : public ConversionFixture {};
 TEST_P(ConversionTest, RunsBothToolsWithSeparateArgumentsAndReportsTheSheet) {
   InstallFakeTool(GetParam());
   WriteTextFile(SourceFolder + "_.gif", "the user's own file");
-  Convert(4.7);
+  const TConversionOutcome Outcome = Convert(4.7);
+  EXPECT_TRUE(Outcome.Succeeded);
+  EXPECT_EQ(Outcome.Sheet, SheetFile);
 
   TRecordedRuns Runs = RecordedRuns();
   ASSERT_EQ(Runs.size(), 2u);
@@ -251,7 +253,7 @@ TEST_P(ConversionTest, FailedMontageDoesNotReportAnOldSheet) {
   InstallFakeTool(GetParam());
   WriteTextFile(SheetFile, "an older sheet");
   FakeMode = "fail-montage";
-  Convert();
+  EXPECT_FALSE(Convert().Succeeded);
   EXPECT_TRUE(Host.LogContains("montage: unable to open image"));
   EXPECT_FALSE(Host.LogContains("PNG save to"));
   EXPECT_EQ(ReadTextFile(SheetFile), "an older sheet");
@@ -263,7 +265,7 @@ TEST_P(ConversionTest, MontageThatWritesNothingIsNoSuccessEvenWithStatusZero) {
   InstallFakeTool(GetParam());
   WriteTextFile(SheetFile, "an older sheet");
   FakeMode = "quiet-montage";
-  Convert();
+  EXPECT_FALSE(Convert().Succeeded);
   EXPECT_EQ(RecordedRuns().size(), 2u);
   EXPECT_FALSE(Host.LogContains("PNG save to"));
 }
@@ -273,7 +275,7 @@ TEST_P(ConversionTest, MontageThatWritesNothingIsNoSuccessEvenWithStatusZero) {
 TEST_P(ConversionTest, FailedCoalesceIsNoSuccessEvenWhenTheMontageWritesASheet) {
   InstallFakeTool(GetParam());
   FakeMode = "fail-coalesce";
-  Convert();
+  EXPECT_FALSE(Convert().Succeeded);
   EXPECT_EQ(RecordedRuns().size(), 2u);
   EXPECT_TRUE(Host.LogContains("convert: improper image header"));
   EXPECT_FALSE(Host.LogContains("PNG save to"));
@@ -417,7 +419,9 @@ TEST_F(ConversionEdgeTest, BuiltInEngineMakesTheSheetWithoutATool) {
   int Pumps = 0;
   Host.OnProcessMessages = [&Pumps] { ++Pumps; };
   Workflow.SelectImageFile(SourceFile);
-  Workflow.Start("/nonexistent/", 4, TSheetEngine::BuiltIn);
+  const TConversionOutcome Outcome = Workflow.Start("/nonexistent/", 4, TSheetEngine::BuiltIn);
+  EXPECT_TRUE(Outcome.Succeeded);
+  EXPECT_EQ(Outcome.Sheet, SheetFile);
   EXPECT_GE(Pumps, 6); // the window repaints after every frame (the fixture has six)
   EXPECT_EQ(Host.Log, (std::vector<std::string>{"Start conversion, please wait...",
                                                 "PNG save to \"" + SheetFile + "\""}));
@@ -432,7 +436,7 @@ TEST_F(ConversionEdgeTest, BuiltInEngineMakesTheSheetWithoutATool) {
 TEST_F(ConversionEdgeTest, BuiltInEngineReportsABrokenSourceAndWritesNothing) {
   WriteTextFile(SourceFile, "GIF89a but nothing more");
   Workflow.SelectImageFile(SourceFile);
-  Workflow.Start("", 3, TSheetEngine::BuiltIn);
+  EXPECT_FALSE(Workflow.Start("", 3, TSheetEngine::BuiltIn).Succeeded);
   ASSERT_EQ(Host.Log.size(), 2u);
   EXPECT_EQ(Host.Log.front(), "Start conversion, please wait...");
   EXPECT_NE(Host.Log.back().find("a b.gif"), std::string::npos) << Host.Log.back();

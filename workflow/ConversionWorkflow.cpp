@@ -109,14 +109,14 @@ TCommandResult TConversionWorkflow::RunTool(const std::vector<std::string>& Argu
   return Result;
 }
 
-void TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue, TSheetEngine Engine) {
+TConversionOutcome TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue,
+                                              TSheetEngine Engine) {
   if (FRunning)
-    return;
+    return {};
   TRunningFlag RunningFlag(FRunning);
   if (Engine == TSheetEngine::BuiltIn)
-    StartBuiltIn(ColumnsFromSpinValue(ColumnValue));
-  else
-    StartImageMagick(ToolFolder, ColumnsFromSpinValue(ColumnValue));
+    return StartBuiltIn(ColumnsFromSpinValue(ColumnValue));
+  return StartImageMagick(ToolFolder, ColumnsFromSpinValue(ColumnValue));
 }
 
 bool TConversionWorkflow::ImageFileExists() {
@@ -136,12 +136,13 @@ void TConversionWorkflow::BeginConversion() {
   FHost.ProcessMessages();
 }
 
-void TConversionWorkflow::ReportSheet(const std::string& SheetFile) {
+TConversionOutcome TConversionWorkflow::ReportSheet(const std::string& SheetFile) {
   FHost.AppendLog("PNG save to " + Quoted(SheetFile));
   FHost.ProcessMessages();
+  return {true, SheetFile};
 }
 
-void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Columns) {
+TConversionOutcome TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Columns) {
   MagickExe = "magick";
   // Both folders are fixed now: the current directory changes below, and a file chosen
   // while the log is pumped must not change the paths of a conversion under way.
@@ -149,24 +150,24 @@ void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Co
       FindImageMagickTool(IncludeTrailingPathDelimiter(AbsolutePath(ToolFolder)));
   if (!Tool.Found()) {
     FHost.AppendLog("ImageMagick tool not exists !");
-    return;
+    return {};
   }
   MagickExe = Tool.FirstProgramName();
   if (!ImageFileExists())
-    return;
+    return {};
   const std::string Folder = SourceFolder();
   const std::string SourceFile = Folder + ImageFile;
   const std::string SheetFile = Folder + DesImageFile;
   // An animated PNG chosen through "All files" would be overwritten by its own sheet.
   if (SourceFile == SheetFile) {
     FHost.AppendLog("Can't write the sheet over its source " + Quoted(SourceFile));
-    return;
+    return {};
   }
 
   if (::chdir(Tool.Folder.c_str()) != 0) {
     FHost.AppendLog("Can't make " + Quoted(Tool.Folder) + " the current folder: " +
                     std::strerror(errno));
-    return;
+    return {};
   }
 
   BeginConversion();
@@ -175,7 +176,7 @@ void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Co
   TUniqueTempFile TempFile(Folder, "_tessary_", ".gif");
   if (TempFile.Path().empty()) {
     FHost.AppendLog("Can't create a temporary file in " + Quoted(Folder) + ": " + TempFile.Error());
-    return;
+    return {};
   }
   const TFileStamp SheetBefore = ReadFileStamp(SheetFile);
 
@@ -193,15 +194,16 @@ void TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Co
 
   // A sheet left by an earlier conversion must not make a failed one look successful.
   if (Coalesce.Succeeded() && Montage.Succeeded() && FileWrittenSince(SheetBefore, SheetFile))
-    ReportSheet(SheetFile);
+    return ReportSheet(SheetFile);
+  return {};
 }
 
 // The same sheet, made in this process: no tool folder, no temporary file, and every colour of
 // the composed frames kept exactly. Like ImageMagick, it replaces an earlier sheet of the same
 // name; the new sheet only appears once it is complete.
-void TConversionWorkflow::StartBuiltIn(int Columns) {
+TConversionOutcome TConversionWorkflow::StartBuiltIn(int Columns) {
   if (!ImageFileExists())
-    return;
+    return {};
   const std::string Folder = SourceFolder();
   BeginConversion();
   TBusyCursorScope BusyCursor(FHost);
@@ -219,7 +221,7 @@ void TConversionWorkflow::StartBuiltIn(int Columns) {
   }
   BusyCursor.Release();
   if (Failure.empty())
-    ReportSheet(Job.Output);
-  else
-    FHost.AppendLog(Failure);
+    return ReportSheet(Job.Output);
+  FHost.AppendLog(Failure);
+  return {};
 }

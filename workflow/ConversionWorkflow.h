@@ -34,6 +34,13 @@ public:
   virtual void SetBusyCursor(bool Busy) = 0;
 };
 
+// How one Start ended. A conversion that did not run (a missing tool or source, a click while
+// another one runs) counts as not succeeded.
+struct TConversionOutcome {
+  bool Succeeded = false;
+  std::string Sheet; // the sheet this conversion wrote, when it succeeded
+};
+
 // What makes the sheet: the two ImageMagick runs, or the built-in engine in this process.
 enum class TSheetEngine { ImageMagick, BuiltIn };
 
@@ -53,18 +60,18 @@ public:
   // built-in engine needs none) and the spin box value. Ignored while a conversion runs, since
   // a click can reach the window while the log is being pumped and both runs of one conversion
   // share its temporary file.
-  void Start(const std::string& ToolFolder, double ColumnValue,
-             TSheetEngine Engine = TSheetEngine::ImageMagick);
+  TConversionOutcome Start(const std::string& ToolFolder, double ColumnValue,
+                           TSheetEngine Engine = TSheetEngine::ImageMagick);
 
   bool Running() const { return FRunning; }
 
 private:
-  void StartImageMagick(const std::string& ToolFolder, int Columns);
-  void StartBuiltIn(int Columns);
+  TConversionOutcome StartImageMagick(const std::string& ToolFolder, int Columns);
+  TConversionOutcome StartBuiltIn(int Columns);
   bool ImageFileExists();
   std::string SourceFolder() const;
   void BeginConversion();
-  void ReportSheet(const std::string& SheetFile);
+  TConversionOutcome ReportSheet(const std::string& SheetFile);
   TCommandResult RunTool(const std::vector<std::string>& Arguments);
 
   TConversionHost& FHost;
