@@ -1,10 +1,5 @@
-// The tessary program: a subcommand ("sheet", "info", "frames") runs headless and never needs a
-// display; without one (no arguments, or a GIF to open) the desktop window opens.
-#include "CommandLine.h"
+// tessary-window: the desktop window, started by the tessary program when no subcommand is
+// given. Kept apart so that only the window pays for loading Qt.
 #include "RunWindow.h"
 
-int main(int argc, char** argv) {
-  bool Handled = false;
-  const int ExitCode = RunCommandLine(argc, argv, Handled);
-  return Handled ? ExitCode : RunWindow(argc, argv);
-}
+int main(int argc, char** argv) { return RunWindow(argc, argv); }

@@ -3,24 +3,67 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "CommandSuggestion.h"
 #include "Commands.h"
+#include "HelpExamples.h"
 #include "ImagingErrors.h"
 #include "ImagingStartup.h"
 
 namespace {
 
-const char* const Subcommands[] = {"sheet", "info", "frames"};
+struct TCommandName {
+  const char* Name;
+  const char* Summary;
+};
 
-bool IsCommandLineRequest(int argc, char** argv) {
-  if (argc < 2) return false;
+const TCommandName Subcommands[] = {
+    {"sheet", "Convert animations (GIF, APNG) into PNG sprite sheets."},
+    {"info", "Show the format, size, frames, delays and loop count of a file."},
+    {"frames", "Write every composed frame of an animation as a PNG file."},
+    {"help", "Show the help of tessary or of one command."},
+};
+
+std::vector<std::string> CommandWords() {
+  std::vector<std::string> Words;
+  for (const TCommandName& Command : Subcommands) Words.push_back(Command.Name);
+  return Words;
+}
+
+bool IsCommandWord(const std::string& Word) {
+  for (const TCommandName& Command : Subcommands)
+    if (Word == Command.Name) return true;
+  return false;
+}
+
+// What the first argument asks for.
+enum class TRequest { Window, Command, Help, Unknown };
+
+TRequest Classify(int argc, char** argv) {
+  if (argc < 2) return TRequest::Window;
   const std::string First = argv[1];
-  for (const char* Name : Subcommands)
-    if (First == Name) return true;
-  return First == "--help" || First == "-h" || First == "--version";
+  if (First == "help") return TRequest::Help;
+  if (IsCommandWord(First) || (First.size() > 1 && First[0] == '-')) return TRequest::Command;
+  // A file to open in the window; anything else is most likely a mistyped command, which must
+  // not open a window on a file that does not exist.
+  std::error_code Error;
+  if (argc == 2 && std::filesystem::exists(First, Error)) return TRequest::Window;
+  return TRequest::Unknown;
+}
+
+int ReportUnknownCommand(const std::string& Word) {
+  const std::string Guess = ClosestWord(Word, CommandWords());
+  std::string Text = "tessary: unknown command \"" + Word + "\"";
+  std::error_code Error;
+  if (std::filesystem::exists(Word, Error)) Text = "tessary: the window opens one file; to convert several, use \"tessary sheet\"";
+  else if (!Guess.empty()) Text += "; did you mean " + Guess + "?";
+  else Text += " (and no such file)";
+  std::cerr << Text << "\n" << CommandListText() << std::flush;
+  return ExitUsageError;
 }
 
 // Keeps the core running for exactly one command.
@@ -33,7 +76,8 @@ public:
 };
 
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
-  CLI::App* Sheet = App.add_subcommand("sheet", "Convert animations (GIF, APNG) into PNG sprite sheets.");
+  CLI::App* Sheet = App.add_subcommand("sheet", Subcommands[0].Summary);
+  Sheet->footer(CommandExamples("sheet"));
   Sheet->add_option("INPUT", O.Inputs, "Animation files to convert")->required();
   Sheet->add_option("-c,--columns", O.Columns, "Cells per row (1-30)")->check(CLI::Range(1, 30))->capture_default_str();
   Sheet->add_option("-o,--output", O.Output,
@@ -65,13 +109,15 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
 }
 
 void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
-  CLI::App* Info = App.add_subcommand("info", "Show the format, size, frames, delays and loop count of a file.");
+  CLI::App* Info = App.add_subcommand("info", Subcommands[1].Summary);
+  Info->footer(CommandExamples("info"));
   Info->add_option("FILE", O.Input, "Animation or image file")->required();
   Info->add_flag("--json", O.Json, "Print the information as JSON");
 }
 
 void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
-  CLI::App* Frames = App.add_subcommand("frames", "Write every composed frame of an animation as a PNG file.");
+  CLI::App* Frames = App.add_subcommand("frames", Subcommands[2].Summary);
+  Frames->footer(CommandExamples("frames"));
   Frames->add_option("FILE", O.Input, "Animation file")->required();
   Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")->required();
   Frames->add_flag("--force", O.Force, "Replace existing frame files");
@@ -99,31 +145,90 @@ std::vector<std::string> TakeDataOption(int argc, char** argv, TSheetCommandOpti
   return std::vector<std::string>(Arguments.rbegin(), Arguments.rend());
 }
 
+// "tessary help" and "tessary help COMMAND".
+int PrintHelp(CLI::App& App, int argc, char** argv) {
+  if (argc < 3) {
+    std::cout << App.help();
+    return ExitAllConverted;
+  }
+  const std::string Word = argv[2];
+  if (Word == "help") {
+    std::cout << "Usage: tessary help [COMMAND]\n" << CommandListText();
+    return ExitAllConverted;
+  }
+  if (!IsCommandWord(Word) || argc > 3) {
+    const std::string Guess = ClosestWord(Word, CommandWords());
+    std::cerr << "tessary: no help for \"" << Word << "\"" << (Guess.empty() ? "" : "; did you mean " + Guess + "?")
+              << "\n" << CommandListText() << std::flush;
+    return ExitUsageError;
+  }
+  std::cout << App.get_subcommand(Word)->help();
+  return ExitAllConverted;
+}
+
+// Only a short option of the command (or a cluster such as "-qf") may start with one dash.
+bool IsKnownShortOptions(CLI::App& Command, const std::string& Word) {
+  return Word.size() >= 2 && Word[1] != '-' && Command.get_option_no_throw(Word.substr(0, 2)) != nullptr;
+}
+
+// A file name starting with "-" reads as an option; say how to pass it, since the parser's own
+// message ("INPUT is required", "not expected") does not.
+void HintAtDashedNames(CLI::App& App, int argc, char** argv) {
+  if (argc < 3 || !IsCommandWord(argv[1])) return;
+  CLI::App* Command = App.get_subcommand(argv[1]);
+  for (int I = 2; I < argc; ++I) {
+    const std::string Word = argv[I];
+    if (Word == "--") return;
+    if (Word.size() < 2 || Word[0] != '-') continue;
+    std::error_code Error;
+    const std::string Name = Word.substr(0, Word.find('='));
+    const bool Known = Command->get_option_no_throw(Name) != nullptr || IsKnownShortOptions(*Command, Word) ||
+                       Name == "--data" || Name == "--help" || Name == "-h";
+    if (std::filesystem::exists(Word, Error) || !Known) {
+      std::cerr << "tessary: \"" << Word << "\" was read as an option; for a file whose name starts with \"-\", "
+                << "put \"--\" before the file names (tessary " << argv[1] << " [OPTIONS] -- " << Word
+                << ") or write ./" << Word << "\n";
+      return;
+    }
+  }
+}
+
 } // namespace
 
 void PrintError(const std::string& Text) { std::cerr << "tessary: " << Text << std::endl; }
 
+std::string CommandListText() {
+  std::string Text = "Commands:\n";
+  for (const TCommandName& Command : Subcommands) Text += "  " + std::string(Command.Name) + std::string(8 - std::string(Command.Name).size(), ' ') + Command.Summary + "\n";
+  return Text + "Run \"tessary help COMMAND\" for a command's options and examples.\n";
+}
+
 int RunCommandLine(int argc, char** argv, bool& Handled) {
-  Handled = IsCommandLineRequest(argc, argv);
+  const TRequest Request = Classify(argc, argv);
+  Handled = Request != TRequest::Window;
   if (!Handled) return 0;
+  if (Request == TRequest::Unknown) return ReportUnknownCommand(argv[1]);
 
   CLI::App App("Tessary turns animated GIF and APNG files into PNG sprite sheets.\n"
-               "Without arguments it opens its window.",
+               "Without arguments it opens its window (\"tessary FILE\" opens it with that file).",
                "tessary");
   App.set_version_flag("--version", TESSARY_VERSION);
   App.require_subcommand(1);
+  App.footer(CommandExamples("tessary"));
   TSheetCommandOptions SheetOptions;
   TInfoCommandOptions InfoOptions;
   TFramesCommandOptions FramesOptions;
   AddSheetCommand(App, SheetOptions);
   AddInfoCommand(App, InfoOptions);
   AddFramesCommand(App, FramesOptions);
+  if (Request == TRequest::Help) return PrintHelp(App, argc, argv);
 
   std::vector<std::string> Arguments = TakeDataOption(argc, argv, SheetOptions);
   try {
     App.parse(Arguments);
   } catch (const CLI::ParseError& E) {
     const int Code = App.exit(E);
+    if (Code != 0) HintAtDashedNames(App, argc, argv);
     return Code == 0 ? 0 : ExitUsageError;
   }
 

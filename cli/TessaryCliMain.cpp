@@ -1,12 +1,10 @@
-// tessary-cli: the command line without the window, for headless machines and the tests.
-#include <iostream>
-
+// The tessary program: a subcommand runs headless and never needs a display; without one (no
+// arguments, or a file to open) the desktop window opens in its own program.
 #include "CommandLine.h"
+#include "WindowLauncher.h"
 
 int main(int argc, char** argv) {
   bool Handled = false;
   const int Code = RunCommandLine(argc, argv, Handled);
-  if (Handled) return Code;
-  std::cerr << "usage: tessary-cli sheet|info|frames ... (tessary-cli --help for more)" << std::endl;
-  return ExitUsageError;
+  return Handled ? Code : OpenWindow(argc, argv);
 }

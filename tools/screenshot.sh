@@ -17,7 +17,7 @@ gif=${2:-$root/tests/fixtures/app/walk.gif}
 exe=${TESSARY_EXE:-$root/build/app/tessary}
 second=${output%.png}-2.png
 
-[ -x "$exe" ] || { echo "screenshot: no program at $exe (build the tessary target or set TESSARY_EXE)" >&2; exit 1; }
+[ -x "$exe" ] || { echo "screenshot: no program at $exe (build the tessary and tessary-window targets or set TESSARY_EXE)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "screenshot: Xvfb is not installed" >&2; exit 1; }
 command -v import >/dev/null || { echo "screenshot: ImageMagick's import is not installed" >&2; exit 1; }
 

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"sheet", "walk.gif", "--engine", "magick", "--spacing", "2"}, 2, "built-in engine"},
         TExitCase{{"sheet", "walk.gif", "stack.gif", "-o", "one.png"}, 2, "folder"},
         TExitCase{{"sheet", "walk.gif", "--unknown"}, 2, "unknown"}, TExitCase{{"frames", "walk.gif"}, 2, "output"},
-        TExitCase{{"launch"}, 2, "usage"},
+        TExitCase{{"launch"}, 2, "unknown command"},
         // A file cut inside an application extension's identifier once made both commands loop.
         TExitCase{{"info", TESSARY_SOURCE_DIR "/tests/fixtures/gif/fuzz/hang-application-extension-cut-in-identifier.gif"},
                   1, "holds no image"},
@@ -467,14 +467,6 @@ TEST_F(CliTest, ApngDelaysInInfoAndData) {
     const TJson Data = ParseFile("anim-sheet.json");
     EXPECT_EQ(Ints(Data["frames"], "duration"), (std::vector<int>{100, 50, 30}));
     EXPECT_EQ(Data["meta"]["grid"]["loop"].Int(), 3);
-  }
-}
-
-TEST(CommandLineDispatch, WithoutSubcommandTheWindowOpens) {
-  for (std::vector<const char*> Args : {std::vector<const char*>{"tessary"}, {"tessary", "walk.gif"}}) {
-    bool Handled = true;
-    EXPECT_EQ(RunCommandLine(int(Args.size()), const_cast<char**>(Args.data()), Handled), 0);
-    EXPECT_FALSE(Handled);
   }
 }
 

@@ -21,7 +21,19 @@ std::string Slurp(const std::string& FileName) {
 
 } // namespace
 
-TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& WorkDir) {
+std::vector<std::string> CliEnvironment(const TCliSetup& Setup) {
+  std::vector<std::string> Environment;
+  for (char** Entry = environ; *Entry; ++Entry) {
+    const std::string Text = *Entry;
+    bool Taken = false;
+    for (const std::string& Name : Setup.Unset) Taken = Taken || Text.rfind(Name + "=", 0) == 0;
+    if (!Taken) Environment.push_back(Text);
+  }
+  Environment.insert(Environment.end(), Setup.Set.begin(), Setup.Set.end());
+  return Environment;
+}
+
+TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& WorkDir, const TCliSetup& Setup) {
   std::vector<std::string> All = {TESSARY_CLI};
   All.insert(All.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Argv;
@@ -36,12 +48,16 @@ TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& Wor
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, OutFd, 1);
   posix_spawn_file_actions_adddup2(&Actions, ErrFd, 2);
-  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 0, Setup.Input.c_str(), O_RDONLY, 0);
   // The program finds its inputs relative to WorkDir, as when a user starts it there.
   posix_spawn_file_actions_addchdir_np(&Actions, WorkDir.c_str());
+  std::vector<std::string> Environment = CliEnvironment(Setup);
+  std::vector<char*> Envp;
+  for (std::string& E : Environment) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
   TCliRun Run;
   pid_t Pid = 0;
-  if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0) {
+  if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data()) == 0) {
     int Status = 0;
     waitpid(Pid, &Status, 0);
     Run.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);

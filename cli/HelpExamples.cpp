@@ -1,0 +1,27 @@
+#include "HelpExamples.h"
+
+std::string CommandExamples(const std::string& Command) {
+  if (Command == "sheet")
+    return "Examples:\n"
+           "  tessary sheet walk.gif                       walk.png beside it, 3 columns\n"
+           "  tessary sheet walk.gif -c 4 -o sheets/walk.png --data\n"
+           "                                               plus sheets/walk.json (Aseprite json-array)\n"
+           "  tessary sheet *.gif -o sheets/ -j 2 --force  a batch, two at a time, replacing old sheets\n"
+           "  tessary sheet walk.gif --frames 0-3,6 --spacing 2 --margin 4\n"
+           "  tessary sheet - -o - < walk.gif > walk.png   standard input to standard output\n"
+           "  tessary sheet -- -odd-name.gif               a file whose name starts with \"-\"\n";
+  if (Command == "info")
+    return "Examples:\n"
+           "  tessary info walk.gif\n"
+           "  tessary info walk.gif --json\n";
+  if (Command == "frames")
+    return "Examples:\n"
+           "  tessary frames walk.gif -o frames/           frames/walk_000.png, walk_001.png, ...\n"
+           "  tessary frames walk.gif -o frames/ --force   replaces the frames of an earlier run\n";
+  return "Examples:\n"
+         "  tessary sheet walk.gif -c 4 --data\n"
+         "  tessary info walk.gif\n"
+         "  tessary frames walk.gif -o frames/\n"
+         "  tessary help sheet\n"
+         "Exit codes: 0 all converted, 1 some failed, 2 usage error.\n";
+}
