@@ -79,7 +79,27 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   CLI::App* Sheet = App.add_subcommand("sheet", Subcommands[0].Summary);
   Sheet->footer(CommandExamples("sheet"));
   Sheet->add_option("INPUT", O.Inputs, "Animation files to convert")->required();
-  Sheet->add_option("-c,--columns", O.Columns, "Cells per row (1-30)")->check(CLI::Range(1, 30))->capture_default_str();
+  Sheet->add_option("-c,--columns", O.ColumnsText,
+                    "Cells per row, never more than there are frames; auto: the most nearly square sheet "
+                    "(-c 8, -c auto)")
+      ->check([&O](const std::string& Text) -> std::string {
+        O.ColumnsGiven = true;
+        if (Text == "auto") {
+          O.Columns = 0;
+          return {};
+        }
+        try {
+          size_t End = 0;
+          const long Value = std::stol(Text, &End);
+          if (End == Text.size() && Value >= 1 && Value <= 1000000) {
+            O.Columns = int32_t(Value);
+            return {};
+          }
+        } catch (const std::exception&) {
+        }
+        return "the number of columns must be \"auto\" or a whole number from 1 to 1000000, not \"" + Text + "\"";
+      })
+      ->capture_default_str();
   Sheet->add_option("-o,--output", O.Output,
                     "Sheet file (one input) or existing folder for the sheets; default: beside the input, "
                     "with the extension .png");
@@ -96,6 +116,26 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
         }
         return {};
       });
+  Sheet->add_option("--rows", O.Rows, "Rows of cells instead of a column count (--rows 2)")
+      ->check(CLI::Range(1, 1000000));
+  Sheet->add_option("--max-size", O.MaxSize,
+                    "Longest side of a sheet in pixels; frames that do not fit go to more sheets, walk-0.png, "
+                    "walk-1.png, ... (--max-size 4096)")
+      ->check(CLI::Range(1, 2147483647));
+  Sheet->add_flag("--pot", O.PowerOfTwo, "Round the sheet's sides up to powers of two (--pot --max-size 2048)");
+  Sheet->add_flag("--trim", O.Trim,
+                  "Cut the transparent border all frames share; the cells stay equal (--trim --data)");
+  Sheet->add_option("--sheet-type", O.SheetType,
+                    "grid, or packed: each frame trimmed on its own and packed tightly (--sheet-type packed --data)")
+      ->check(CLI::IsMember({"grid", "packed"}))->capture_default_str();
+  Sheet->add_flag("--merge-duplicates", O.MergeDuplicates,
+                  "Store identical frames once; the data points each at its cell (--merge-duplicates --data)");
+  Sheet->add_option("--scale", O.Scale, "Enlarge by a whole number, nearest neighbour, for pixel art (--scale 2)")
+      ->check(CLI::Range(1, 64))->capture_default_str();
+  Sheet->add_option("--extrude", O.Extrude,
+                    "Repeat each cell's edge pixels this many times around it, against bleeding when engines "
+                    "filter (--extrude 1)")
+      ->check(CLI::Range(0, 4096))->capture_default_str();
   Sheet->add_option("--engine", O.Engine, "builtin, or magick to run the ImageMagick workflow of the window")
       ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();
   Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)");

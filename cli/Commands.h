@@ -9,12 +9,22 @@
 
 struct TSheetCommandOptions {
   std::vector<std::string> Inputs;
-  int32_t Columns = 3;
+  int32_t Columns = 3; // 0: "auto"
+  std::string ColumnsText = "3";
+  bool ColumnsGiven = false;
+  int32_t Rows = 0;
   std::string Output;
   int32_t Spacing = 0;
   int32_t Margin = 0;
   std::string FramesText;
   std::vector<TFrameRange> Frames;
+  int32_t MaxSize = 0;
+  bool PowerOfTwo = false;
+  bool Trim = false;
+  std::string SheetType = "grid";
+  bool MergeDuplicates = false;
+  int32_t Scale = 1;
+  int32_t Extrude = 0;
   std::string Engine = "builtin";
   std::string MagickDir;
   bool WriteData = false;

@@ -46,6 +46,13 @@ void TConsoleReport::Failed(const std::string& Input, const std::string& Error) 
   ShowProgress();
 }
 
+void TConsoleReport::Warned(const std::string& Input, const std::string& Warning) {
+  ClearProgress();
+  std::cout.flush();
+  std::cerr << "tessary: warning: " << Input << ": " << Warning << std::endl;
+  ShowProgress();
+}
+
 void TConsoleReport::Summary(int Converted) {
   ClearProgress();
   if (!FVerbose) return;

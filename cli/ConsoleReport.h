@@ -12,6 +12,8 @@ public:
 
   void Converted(const std::string& Input, const std::string& Output, const std::string& Data);
   void Failed(const std::string& Input, const std::string& Error);
+  // Something the user should know about a converted file (standard error).
+  void Warned(const std::string& Input, const std::string& Warning);
   void Line(const std::string& Text);
   void Summary(int Converted);
 

@@ -41,8 +41,22 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
                  "the ImageMagick workflow writes the sheet beside its input like the window");
       return false;
     }
+    if (O.Columns == 0 || O.Rows != 0 || O.MaxSize != 0 || O.PowerOfTwo || O.Trim || O.SheetType != "grid" ||
+        O.MergeDuplicates || O.Scale != 1 || O.Extrude != 0) {
+      PrintError("-c auto, --rows, --max-size, --pot, --trim, --sheet-type, --merge-duplicates, --scale and "
+                 "--extrude work with the built-in engine only");
+      return false;
+    }
   } else if (!O.MagickDir.empty()) {
     PrintError("--magick-dir is used only with --engine magick");
+    return false;
+  }
+  if (O.SheetType == "packed" && (O.ColumnsGiven || O.Rows != 0)) {
+    PrintError("a packed sheet places its frames itself; --columns and --rows shape a grid");
+    return false;
+  }
+  if (O.ColumnsGiven && O.Rows != 0) {
+    PrintError("give either --columns or --rows, not both");
     return false;
   }
   const bool OutputIsFolder = !O.Output.empty() && (IsExistingFolder(O.Output) || O.Output.back() == '/');
@@ -90,18 +104,33 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.Options.Spacing = O.Spacing;
   Job.Options.Margin = O.Margin;
   Job.Options.Frames = O.Frames;
+  Job.Options.Rows = O.Rows;
+  Job.Options.ColumnsUpToFrames = true;
+  Job.Options.MaxSize = O.MaxSize;
+  Job.Options.PowerOfTwo = O.PowerOfTwo;
+  Job.Options.Trim = O.Trim;
+  Job.Options.Type = O.SheetType == "packed" ? TSheetType::Packed : TSheetType::Grid;
+  Job.Options.MergeDuplicates = O.MergeDuplicates;
+  Job.Options.Scale = O.Scale;
+  Job.Options.Extrude = O.Extrude;
   const TSheetJobResult Result = RunSheetJob(Job);
   const TSheetLayout& L = Result.Sheet.Layout;
-  return {{"ok", "1"},
-          {"output", Result.Output},
-          {"data", Result.DataOutput},
-          {"width", std::to_string(L.SheetWidth)},
-          {"height", std::to_string(L.SheetHeight)},
-          {"frames", std::to_string(L.FrameCount)},
-          {"columns", std::to_string(L.Columns)},
-          {"rows", std::to_string(L.Rows)},
-          {"frameWidth", std::to_string(L.CellWidth)},
-          {"frameHeight", std::to_string(L.CellHeight)}};
+  TJobFields Fields = {{"ok", "1"},
+                       {"output", Result.Output},
+                       {"data", Result.DataOutput},
+                       {"width", std::to_string(L.SheetWidth)},
+                       {"height", std::to_string(L.SheetHeight)},
+                       {"frames", std::to_string(Result.Sheet.PlacedFrames.size())},
+                       {"columns", std::to_string(L.Columns)},
+                       {"rows", std::to_string(L.Rows)},
+                       {"frameWidth", std::to_string(L.CellWidth)},
+                       {"frameHeight", std::to_string(L.CellHeight)},
+                       {"sheets", std::to_string(Result.Outputs.size())}};
+  // Several sheets: every file, one a line.
+  if (Result.Outputs.size() > 1)
+    for (const std::string& Output : Result.Outputs) Fields["outputs"] += Output + "\n";
+  if (!Result.Sheet.Warnings.empty()) Fields["warning"] = Result.Sheet.Warnings.front();
+  return Fields;
 }
 
 TJobFields RunMagickJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool Echo) {
@@ -160,7 +189,15 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
           ++Converted;
           if (O.Engine == "magick" && !EchoLog && !O.Quiet && !O.Json && Fields.count("log"))
             Report.Line(Fields.at("log"));
-          Report.Converted(Input, Fields.at("output"), Fields.count("data") ? Fields.at("data") : "");
+          std::string Sheets = Fields.at("output");
+          if (Fields.count("outputs")) {
+            Sheets = Fields.at("outputs");
+            Sheets.pop_back();
+            for (size_t At = Sheets.find('\n'); At != std::string::npos; At = Sheets.find('\n', At))
+              Sheets.replace(At, 1, ", ");
+          }
+          Report.Converted(Input, Sheets, Fields.count("data") ? Fields.at("data") : "");
+          if (Fields.count("warning") && !O.Quiet) Report.Warned(Input, Fields.at("warning"));
         } else {
           Report.Failed(Input, Fields.count("error") ? Fields.at("error") : "unknown error");
         }
@@ -176,8 +213,16 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
       std::cout << "    { \"input\": " << JsonString(Jobs[size_t(I)].Input) << ", \"ok\": " << (Ok ? "true" : "false");
       if (Ok) {
         std::cout << ", \"output\": " << JsonString(F.at("output"));
+        if (F.count("outputs")) {
+          std::cout << ", \"outputs\": [";
+          const std::string& All = F.at("outputs");
+          for (size_t Start = 0, End; (End = All.find('\n', Start)) != std::string::npos; Start = End + 1)
+            std::cout << (Start > 0 ? ", " : "") << JsonString(All.substr(Start, End - Start));
+          std::cout << "]";
+        }
+        if (F.count("warning")) std::cout << ", \"warning\": " << JsonString(F.at("warning"));
         if (F.count("data") && !F.at("data").empty()) std::cout << ", \"data\": " << JsonString(F.at("data"));
-        for (const char* Key : {"width", "height", "frames", "columns", "rows", "frameWidth", "frameHeight"})
+        for (const char* Key : {"width", "height", "frames", "columns", "rows", "frameWidth", "frameHeight", "sheets"})
           if (F.count(Key)) std::cout << ", \"" << Key << "\": " << F.at(Key);
       } else {
         std::cout << ", \"error\": " << JsonString(F.count("error") ? F.at("error") : "");

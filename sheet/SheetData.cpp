@@ -48,7 +48,8 @@ std::string Size(int32_t W, int32_t H) {
 
 } // namespace
 
-std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& SourceName, const std::string& ImageName) {
+std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& SourceName,
+                              const std::vector<std::string>& ImageNames) {
   const TSheetLayout& L = Sheet.Layout;
   const std::filesystem::path Source = std::filesystem::path(SourceName).filename();
   const std::string Stem = Source.stem().string();
@@ -57,17 +58,18 @@ std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& Sour
 
   std::ostringstream J;
   J << "{\n  \"frames\": [\n";
-  for (int32_t Cell = 0; Cell < Count; ++Cell) {
-    const int32_t Frame = Sheet.PlacedFrames[size_t(Cell)];
+  for (int32_t Index = 0; Index < Count; ++Index) {
+    const TPlacedFrame& P = Sheet.Placements[size_t(Index)];
     J << "    {\n"
-      << "      \"filename\": " << JsonString(Stem + " " + std::to_string(Frame) + Ext) << ",\n"
-      << "      \"frame\": " << Rect(L.CellLeft(Cell), L.CellTop(Cell), L.CellWidth, L.CellHeight) << ",\n"
+      << "      \"filename\": " << JsonString(Stem + " " + std::to_string(P.Frame) + Ext) << ",\n";
+    if (ImageNames.size() > 1) J << "      \"image\": " << JsonString(ImageNames[size_t(P.Sheet)]) << ",\n";
+    J << "      \"frame\": " << Rect(P.X, P.Y, P.Width, P.Height) << ",\n"
       << "      \"rotated\": false,\n"
-      << "      \"trimmed\": false,\n"
-      << "      \"spriteSourceSize\": " << Rect(0, 0, L.CellWidth, L.CellHeight) << ",\n"
-      << "      \"sourceSize\": " << Size(L.CellWidth, L.CellHeight) << ",\n"
-      << "      \"duration\": " << FrameDurationMs(Sheet.Info, Frame) << "\n"
-      << "    }" << (Cell + 1 < Count ? "," : "") << "\n";
+      << "      \"trimmed\": " << (P.Trimmed ? "true" : "false") << ",\n"
+      << "      \"spriteSourceSize\": " << Rect(P.SourceX, P.SourceY, P.Width, P.Height) << ",\n"
+      << "      \"sourceSize\": " << Size(P.SourceWidth, P.SourceHeight) << ",\n"
+      << "      \"duration\": " << FrameDurationMs(Sheet.Info, P.Frame) << "\n"
+      << "    }" << (Index + 1 < Count ? "," : "") << "\n";
   }
   // A GIF without a looping extension plays once.
   const int32_t Loop = Sheet.Info.LoopCount >= 0 ? Sheet.Info.LoopCount : 1;
@@ -75,7 +77,7 @@ std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& Sour
     << "  \"meta\": {\n"
     << "    \"app\": \"Tessary\",\n"
     << "    \"version\": " << JsonString(TESSARY_VERSION) << ",\n"
-    << "    \"image\": " << JsonString(ImageName) << ",\n"
+    << "    \"image\": " << JsonString(ImageNames.front()) << ",\n"
     << "    \"format\": \"RGBA8888\",\n"
     << "    \"size\": " << Size(L.SheetWidth, L.SheetHeight) << ",\n"
     << "    \"scale\": \"1\",\n"
@@ -89,8 +91,8 @@ std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& Sour
     << "      \"columns\": " << L.Columns << ",\n"
     << "      \"rows\": " << L.Rows << ",\n"
     << "      \"frameCount\": " << Count << ",\n"
-    << "      \"margin\": " << L.Margin << ",\n"
-    << "      \"spacing\": " << L.Spacing << ",\n"
+    << "      \"margin\": " << L.GridMargin() << ",\n"
+    << "      \"spacing\": " << L.GridSpacing() << ",\n"
     << "      \"loop\": " << Loop << "\n"
     << "    }\n"
     << "  }\n"

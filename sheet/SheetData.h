@@ -5,12 +5,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "SheetRenderer.h"
 
-// SourceName names the animation file and ImageName the sheet as the data should refer to it
-// (normally the sheet's file name without folder, since the two files sit side by side).
-std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& SourceName, const std::string& ImageName);
+// SourceName names the animation file and ImageNames the sheets as the data should refer to them
+// (normally their file names without folder, since the files sit side by side). With several
+// sheets each frame names the image holding it.
+std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& SourceName,
+                              const std::vector<std::string>& ImageNames);
 
 // Text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& Text);

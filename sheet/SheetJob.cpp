@@ -1,6 +1,7 @@
 #include "SheetJob.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "FrameSource.h"
@@ -42,6 +43,12 @@ bool IsSameFile(const std::string& A, const std::string& B) {
 }
 
 std::string DefaultSheetName(const std::string& Input) { return ReplaceExtension(Input, ".png"); }
+std::string NumberedSheetName(const std::string& Sheet, int32_t Index) {
+  const fs::path Path(Sheet);
+  return (Path.parent_path() / (Path.stem().string() + "-" + std::to_string(Index) + Path.extension().string()))
+      .string();
+}
+
 std::string DefaultDataName(const std::string& Sheet) { return ReplaceExtension(Sheet, ".json"); }
 
 TSheetJobResult RunSheetJob(const TSheetJob& Job) {
@@ -59,19 +66,30 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   }
 
   std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input);
-  TSafeOutputFile Sheet(Result.Output);
-  Result.Sheet = RenderSpriteSheet(*Source, Job.Options, Sheet.Stream());
+  std::vector<std::unique_ptr<TSafeOutputFile>> Sheets;
+  const TSheetStreams Streams = [&](int32_t Sheet, int32_t SheetCount) -> TStream& {
+    Result.Outputs.push_back(SheetCount > 1 ? NumberedSheetName(Result.Output, Sheet) : Result.Output);
+    if (SheetCount > 1) CheckOutputName(Job.Input, Result.Outputs.back(), Job.Overwrite);
+    Sheets.push_back(std::make_unique<TSafeOutputFile>(Result.Outputs.back()));
+    return Sheets.back()->Stream();
+  };
+  Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, [&] { return OpenFrameSource(Job.Input); });
   Source.reset();
+  Result.Output = Result.Outputs.front();
 
+  std::unique_ptr<TSafeOutputFile> Data;
   if (Job.WriteData) {
-    TSafeOutputFile Data(Result.DataOutput);
-    const std::string Json =
-        MakeSheetDataJson(Result.Sheet, Job.Input, SheetNameSeenFromData(Result.Output, Result.DataOutput));
-    Data.Stream().WriteBuffer(Json.data(), int64_t(Json.size()));
-    Sheet.Commit(Job.Overwrite);
-    Data.Commit(Job.Overwrite);
-  } else {
-    Sheet.Commit(Job.Overwrite);
+    Data = std::make_unique<TSafeOutputFile>(Result.DataOutput);
+    std::vector<std::string> ImageNames;
+    for (const std::string& Output : Result.Outputs)
+      ImageNames.push_back(SheetNameSeenFromData(Output, Result.DataOutput));
+    const std::string Json = MakeSheetDataJson(Result.Sheet, Job.Input, ImageNames);
+    Data->Stream().WriteBuffer(Json.data(), int64_t(Json.size()));
   }
+  // Every name is checked before the first file appears, so a kept file stops the whole set.
+  if (!Job.Overwrite)
+    for (const std::string& Output : Result.Outputs) CheckOutputName(Job.Input, Output, false);
+  for (std::unique_ptr<TSafeOutputFile>& Sheet : Sheets) Sheet->Commit(Job.Overwrite);
+  if (Data) Data->Commit(Job.Overwrite);
   return Result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "SheetRenderer.h"
 
@@ -17,13 +18,16 @@ struct TSheetJob {
 };
 
 struct TSheetJobResult {
-  std::string Output;
-  std::string DataOutput; // empty when no data was written
+  std::string Output;               // the first (or only) sheet
+  std::vector<std::string> Outputs; // every sheet: Output alone, or "walk-0.png", "walk-1.png", ...
+  std::string DataOutput;           // empty when no data was written
   TSheetResult Sheet;
 };
 
 // The sheet's default name: Input with its extension replaced by ".png" ("walk.gif" -> "walk.png").
 std::string DefaultSheetName(const std::string& Input);
+// Sheet Index of several, named after the single sheet's name: "walk.png" -> "walk-0.png".
+std::string NumberedSheetName(const std::string& Sheet, int32_t Index);
 // The data file's default name: Sheet with its extension replaced by ".json".
 std::string DefaultDataName(const std::string& Sheet);
 

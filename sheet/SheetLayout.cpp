@@ -2,48 +2,180 @@
 
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 #include "ImagingErrors.h"
 #include "ImagingOptions.h"
 
 namespace {
 
-// One side of the sheet: Count cells of CellSize with Spacing between them and Margin on both ends.
+constexpr int64_t MaxSide = std::numeric_limits<int32_t>::max();
+
+// One side of the sheet: Count slots of SlotSize with Spacing between them and Margin on both ends.
 // Computed in 64 bits: every operand fits in 31 bits, so the sum cannot overflow before the check.
-int64_t SheetSide(int64_t Count, int64_t CellSize, int64_t Spacing, int64_t Margin) {
-  return 2 * Margin + Count * CellSize + (Count - 1) * Spacing;
+int64_t SheetSide(int64_t Count, int64_t SlotSize, int64_t Spacing, int64_t Margin) {
+  return 2 * Margin + Count * SlotSize + (Count - 1) * Spacing;
+}
+
+// The most slots whose side stays within Limit (0 when not even one does).
+int64_t SlotsWithin(int64_t Limit, int64_t SlotSize, int64_t Spacing, int64_t Margin) {
+  const int64_t Room = Limit - 2 * Margin + Spacing;
+  return Room <= 0 ? 0 : Room / (SlotSize + Spacing);
+}
+
+int64_t LargestPowerOfTwoWithin(int64_t Limit) {
+  int64_t Power = 1;
+  while (Power * 2 <= Limit) Power *= 2;
+  return Power;
+}
+
+int64_t CeilDiv(int64_t A, int64_t B) { return (A + B - 1) / B; }
+
+// Cells of a sheet, held in 31 bits: a count above any frame count works the same.
+int32_t CellCount(int64_t Columns, int64_t Rows) {
+  return Rows > MaxSide / Columns ? int32_t(MaxSide) : int32_t(Columns * Rows);
+}
+
+void CheckGridValues(int32_t CellWidth, int32_t CellHeight, int32_t FrameCount, int32_t Spacing, int32_t Margin,
+                     int32_t Extrude) {
+  if (CellWidth <= 0 || CellHeight <= 0)
+    RaiseImagingError("The frames have an invalid size of %d x %d pixels.", {CellWidth, CellHeight});
+  if (FrameCount <= 0) RaiseImagingError("There are no frames to put on the sheet.", {});
+  if (Spacing < 0 || Margin < 0)
+    RaiseImagingError("Spacing and margin cannot be negative (spacing %d, margin %d).", {Spacing, Margin});
+  if (Extrude < 0) RaiseImagingError("The extrusion cannot be negative (%d).", {Extrude});
+}
+
+// Fills the derived sizes of a layout whose cells, columns and cells per sheet are set.
+TSheetLayout Finished(TSheetLayout Layout) {
+  Layout.SheetCount = int32_t(CeilDiv(Layout.FrameCount, Layout.CellsPerSheet));
+  Layout.Rows = Layout.SheetRows(0);
+  const int64_t Width = SheetSide(Layout.Columns, Layout.SlotWidth(), Layout.Spacing, Layout.Margin);
+  const int64_t Height = SheetSide(Layout.Rows, Layout.SlotHeight(), Layout.Spacing, Layout.Margin);
+  const int64_t RoundedWidth = Layout.PowerOfTwo ? RoundUpToPowerOfTwo(Width) : Width;
+  const int64_t RoundedHeight = Layout.PowerOfTwo ? RoundUpToPowerOfTwo(Height) : Height;
+  if (RoundedWidth > MaxSide || RoundedHeight > MaxSide)
+    RaiseImagingError("The sheet would be %d x %d pixels; a PNG side cannot exceed %d pixels.",
+                      {RoundedWidth, RoundedHeight, MaxSide});
+  Layout.SheetWidth = int32_t(RoundedWidth);
+  Layout.SheetHeight = int32_t(RoundedHeight);
+  return Layout;
 }
 
 } // namespace
 
+int64_t RoundUpToPowerOfTwo(int64_t Side) {
+  int64_t Power = 1;
+  while (Power < Side) Power *= 2;
+  return Power;
+}
+
+int32_t TSheetLayout::SheetRows(int32_t Sheet) const {
+  const int64_t CellsBefore = int64_t(Sheet) * CellsPerSheet;
+  const int64_t Cells = FrameCount - CellsBefore < CellsPerSheet ? FrameCount - CellsBefore : CellsPerSheet;
+  return int32_t(CeilDiv(Cells, Columns));
+}
+
+TSheetSize TSheetLayout::SheetSize(int32_t Sheet) const {
+  // Every sheet is as wide as the first; only the last may have fewer rows.
+  int64_t Height = SheetSide(SheetRows(Sheet), SlotHeight(), Spacing, Margin);
+  if (PowerOfTwo) Height = RoundUpToPowerOfTwo(Height);
+  return {SheetWidth, int32_t(Height)};
+}
+
 TSheetLayout ComputeSheetLayout(int32_t CellWidth, int32_t CellHeight, int32_t FrameCount, int32_t Columns,
                                 int32_t Spacing, int32_t Margin) {
-  if (CellWidth <= 0 || CellHeight <= 0)
-    RaiseImagingError("The frames have an invalid size of %d x %d pixels.", {CellWidth, CellHeight});
-  if (FrameCount <= 0) RaiseImagingError("There are no frames to put on the sheet.", {});
+  CheckGridValues(CellWidth, CellHeight, FrameCount, Spacing, Margin, 0);
   if (Columns <= 0) RaiseImagingError("The number of columns must be at least 1, not %d.", {Columns});
-  if (Spacing < 0 || Margin < 0)
-    RaiseImagingError("Spacing and margin cannot be negative (spacing %d, margin %d).", {Spacing, Margin});
-
   TSheetLayout Layout;
   Layout.CellWidth = CellWidth;
   Layout.CellHeight = CellHeight;
   Layout.Columns = Columns;
-  Layout.Rows = int32_t((int64_t(FrameCount) + Columns - 1) / Columns);
   Layout.FrameCount = FrameCount;
   Layout.Spacing = Spacing;
   Layout.Margin = Margin;
-  const int64_t Width = SheetSide(Columns, CellWidth, Spacing, Margin);
-  const int64_t Height = SheetSide(Layout.Rows, CellHeight, Spacing, Margin);
-  constexpr int64_t MaxSide = std::numeric_limits<int32_t>::max();
-  if (Width > MaxSide || Height > MaxSide)
-    RaiseImagingError("The sheet would be %d x %d pixels; a PNG side cannot exceed %d pixels.",
-                      {Width, Height, MaxSide});
-  Layout.SheetWidth = int32_t(Width);
-  Layout.SheetHeight = int32_t(Height);
-  return Layout;
+  Layout.CellsPerSheet = CellCount(Columns, CeilDiv(FrameCount, Columns));
+  return Finished(Layout);
+}
+
+TSheetLayout PlanSheetGrid(int32_t CellWidth, int32_t CellHeight, int32_t FrameCount, const TGridRequest& Request) {
+  CheckGridValues(CellWidth, CellHeight, FrameCount, Request.Spacing, Request.Margin, Request.Extrude);
+  if (Request.Columns < 0 || Request.Rows < 0)
+    RaiseImagingError("The number of columns or rows cannot be negative.", {});
+  TSheetLayout Layout;
+  Layout.CellWidth = CellWidth;
+  Layout.CellHeight = CellHeight;
+  Layout.FrameCount = FrameCount;
+  Layout.Spacing = Request.Spacing;
+  Layout.Margin = Request.Margin;
+  Layout.Extrude = Request.Extrude;
+  Layout.PowerOfTwo = Request.PowerOfTwo;
+  const int64_t SlotWidth = int64_t(CellWidth) + 2 * int64_t(Request.Extrude);
+  const int64_t SlotHeight = int64_t(CellHeight) + 2 * int64_t(Request.Extrude);
+
+  // The most columns and rows one sheet may have; a rounded-up side must stay within the
+  // limit too, so with powers of two the usable side is the largest power within it.
+  int64_t Limit = Request.MaxSize > 0 ? Request.MaxSize : MaxSide;
+  if (Request.PowerOfTwo) Limit = LargestPowerOfTwoWithin(Limit);
+  const int64_t FitColumns = SlotsWithin(Limit, SlotWidth, Request.Spacing, Request.Margin);
+  const int64_t FitRows = SlotsWithin(Limit, SlotHeight, Request.Spacing, Request.Margin);
+  if (FitColumns == 0 || FitRows == 0)
+    RaiseImagingError("A frame of %d x %d pixels with its margin and extrusion does not fit a sheet side of at "
+                      "most %d pixels.",
+                      {SlotWidth, SlotHeight, Limit});
+
+  auto Shape = [&](int64_t Columns, int64_t RowsPerSheet) {
+    Layout.Columns = int32_t(Columns < FitColumns ? Columns : FitColumns);
+    const int64_t Rows = RowsPerSheet < FitRows ? RowsPerSheet : FitRows;
+    Layout.CellsPerSheet = CellCount(Layout.Columns, Rows);
+  };
+  if (Request.Rows > 0) {
+    Shape(CeilDiv(FrameCount, Request.Rows), Request.Rows);
+  } else if (Request.Columns > 0) {
+    int64_t Columns = Request.Columns;
+    if (Request.ColumnsUpToFrames && Columns > FrameCount) Columns = FrameCount;
+    const int64_t Fitting = Columns < FitColumns ? Columns : FitColumns;
+    Shape(Columns, CeilDiv(FrameCount, Fitting));
+  } else {
+    // Fewest sheets first, then the smallest longest side, then the fewest empty cells.
+    std::tuple<int64_t, int64_t, int64_t> Best{MaxSide, MaxSide, MaxSide};
+    int64_t BestColumns = 1;
+    const int64_t MostColumns = FrameCount < FitColumns ? FrameCount : FitColumns;
+    for (int64_t Columns = 1; Columns <= MostColumns; ++Columns) {
+      const int64_t Rows = CeilDiv(FrameCount, Columns);
+      const int64_t SheetRows = Rows < FitRows ? Rows : FitRows;
+      const int64_t Sheets = CeilDiv(FrameCount, Columns * SheetRows);
+      const int64_t Width = SheetSide(Columns, SlotWidth, Request.Spacing, Request.Margin);
+      const int64_t Height = SheetSide(SheetRows, SlotHeight, Request.Spacing, Request.Margin);
+      const std::tuple<int64_t, int64_t, int64_t> Score{Sheets, Width > Height ? Width : Height,
+                                                        Columns * Rows - FrameCount};
+      if (Score < Best) {
+        Best = Score;
+        BestColumns = Columns;
+      }
+    }
+    Shape(BestColumns, CeilDiv(FrameCount, BestColumns));
+  }
+  return Finished(Layout);
+}
+
+TSheetLayout ShrinkSheetLayout(const TSheetLayout& Layout, int32_t FrameCount) {
+  TSheetLayout Shrunk = Layout;
+  Shrunk.FrameCount = FrameCount;
+  return Finished(Shrunk);
 }
 
 void CheckSheetPixelLimit(const TSheetLayout& Layout) {
   CheckPixelCountLimit(Layout.SheetWidth, Layout.SheetHeight, "The sprite sheet");
+}
+
+void CheckSheetPixelLimit(const TSheetSize& Size) {
+  CheckPixelCountLimit(Size.Width, Size.Height, "The sprite sheet");
+}
+
+std::string OversizedSheetWarning(const TSheetSize& Size) {
+  if (Size.Width <= CommonTextureSizeLimit && Size.Height <= CommonTextureSizeLimit) return {};
+  return FormatText("The sheet is %d x %d pixels: many GPUs cannot load a texture with a side over %d pixels; "
+                    "--max-size %d splits it into several sheets.",
+                    {Size.Width, Size.Height, CommonTextureSizeLimit, CommonTextureSizeLimit});
 }

@@ -4,27 +4,29 @@
 
 #include "ImagingErrors.h"
 #include "ImagingUtility.h"
+#include "SheetRendering.h"
 
 namespace {
 
-// The row of cells being filled: SheetWidth x CellHeight pixels, transparent where no frame is.
+TPixelView ViewOf(const TImageData& Frame) {
+  return {static_cast<const uint8_t*>(Frame.Bits), size_t(Frame.Width) * 4, Frame.Width, Frame.Height};
+}
+
+// The row of cells being filled: SheetWidth x SlotHeight pixels, transparent where no frame is.
 class TCellRow {
 public:
-  explicit TCellRow(const TSheetLayout& Layout) : FLayout(Layout) {
+  TCellRow(const TSheetLayout& Layout, const TCellPainter& Painter) : FLayout(Layout), FPainter(Painter) {
     size_t Pixels = 0;
-    if (!CheckedMul(size_t(Layout.SheetWidth), size_t(Layout.CellHeight), Pixels) ||
+    if (!CheckedMul(size_t(Layout.SheetWidth), size_t(Layout.SlotHeight()), Pixels) ||
         !CheckedMul(Pixels, 4, FBytes))
-      RaiseImagingError("A row of cells of %d x %d pixels is too large.", {Layout.SheetWidth, Layout.CellHeight});
+      RaiseImagingError("A row of cells of %d x %d pixels is too large.", {Layout.SheetWidth, Layout.SlotHeight()});
     FStride = size_t(Layout.SheetWidth) * 4;
     FPixels.assign(FBytes, 0);
   }
 
-  void Place(const TImageData& Frame, int32_t Cell) {
-    const size_t FrameStride = size_t(FLayout.CellWidth) * 4;
-    uint8_t* Dest = FPixels.data() + size_t(FLayout.CellLeft(Cell)) * 4;
-    const auto* Src = static_cast<const uint8_t*>(Frame.Bits);
-    for (int32_t Y = 0; Y < FLayout.CellHeight; ++Y, Dest += FStride, Src += FrameStride)
-      std::memcpy(Dest, Src, FrameStride);
+  void Place(const TPixelView& Frame, int32_t Cell) {
+    uint8_t* Dest = FPixels.data() + size_t(FLayout.CellLeft(Cell) - FLayout.Extrude) * 4;
+    for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Dest += FStride) FPainter.PaintRow(Frame, Y, Dest);
     FUsed = true;
   }
 
@@ -32,38 +34,64 @@ public:
 
   void WriteTo(TPngSheetWriter& Writer) {
     const uint8_t* Row = FPixels.data();
-    for (int32_t Y = 0; Y < FLayout.CellHeight; ++Y, Row += FStride) Writer.WriteRow(Row);
+    for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Row += FStride) Writer.WriteRow(Row);
     std::memset(FPixels.data(), 0, FBytes);
     FUsed = false;
   }
 
 private:
   const TSheetLayout& FLayout;
+  const TCellPainter& FPainter;
   std::vector<uint8_t> FPixels;
   size_t FBytes = 0;
   size_t FStride = 0;
   bool FUsed = false;
 };
 
-} // namespace
+// The box every selected frame's visible pixels fit in, found by reading the animation once.
+TPixelRect MeasureSharedVisibleBox(TFrameSource& Source, const std::vector<int32_t>& Selected,
+                                   const TSheetOptions& Options) {
+  TPixelRect Box;
+  const TImageData* Frame = nullptr;
+  size_t Next = 0;
+  for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
+    if (Options.AfterFrame) Options.AfterFrame();
+    if (Index != Selected[Next]) continue;
+    ++Next;
+    if (Frame->Width == Source.Info().Width && Frame->Height == Source.Info().Height)
+      Box = UniteBoxes(Box, FindVisibleBox(ViewOf(*Frame)));
+  }
+  return NonEmptyBox(Box);
+}
 
-TSheetResult RenderSpriteSheet(TFrameSource& Source, const TSheetOptions& Options, TStream& Out) {
+// A grid written while the frames are read, one row of cells in memory, one sheet after another.
+TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& Selected, const TPixelRect& Crop,
+                              const TSheetOptions& Options, const TSheetStreams& Streams) {
   const TAnimationInfo& Info = Source.Info();
-  const std::vector<int32_t> Selected = ResolveFrameSelection(Options.Frames, Info.FrameCount);
   TSheetResult Result;
-  Result.Layout = ComputeSheetLayout(Info.Width, Info.Height, int32_t(Selected.size()), Options.Columns,
-                                     Options.Spacing, Options.Margin);
-  const TSheetLayout& Layout = Result.Layout;
-  CheckSheetPixelLimit(Layout);
+  const TSheetLayout Planned = PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
+                                             int32_t(Selected.size()), GridRequestOf(Options));
+  // The first sheet is the largest.
+  CheckSheetPixelLimit(Planned);
 
-  TPngSheetWriter Writer(Out, Layout.SheetWidth, Layout.SheetHeight, Options.Png);
-  TCellRow CellRow(Layout);
-  Writer.WriteTransparentRows(Layout.Margin);
+  const TCellPainter Painter{Options.Scale, Options.Extrude};
+  TCellRow CellRow(Planned, Painter);
+  std::unique_ptr<TPngSheetWriter> Writer;
+  int32_t Sheet = -1;
   int32_t CellRowsWritten = 0;
   auto FlushCellRow = [&] {
-    if (CellRowsWritten > 0) Writer.WriteTransparentRows(Layout.Spacing);
-    CellRow.WriteTo(Writer);
+    if (CellRowsWritten > 0) Writer->WriteTransparentRows(Planned.Spacing);
+    CellRow.WriteTo(*Writer);
     ++CellRowsWritten;
+  };
+  // Ends the current sheet at the height it has with FrameCount cells placed in all.
+  auto FinishSheet = [&](int32_t FrameCount) {
+    if (CellRow.Used()) FlushCellRow();
+    Writer->WriteTransparentRows(Planned.Margin);
+    const TSheetSize Size = ShrinkSheetLayout(Planned, FrameCount).SheetSize(Sheet);
+    Writer->WriteTransparentRows(Size.Height - Writer->RowsWritten());
+    Writer->Finish();
+    Result.Sheets.push_back(Size);
   };
 
   const TImageData* Frame = nullptr;
@@ -71,26 +99,100 @@ TSheetResult RenderSpriteSheet(TFrameSource& Source, const TSheetOptions& Option
   for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
     if (Options.AfterFrame) Options.AfterFrame();
     if (Index != Selected[Next]) continue;
-    if (Frame->Width != Layout.CellWidth || Frame->Height != Layout.CellHeight)
+    if (Frame->Width != Info.Width || Frame->Height != Info.Height)
       RaiseImagingError("Frame %d is %d x %d pixels instead of %d x %d.",
-                        {Index, Frame->Width, Frame->Height, Layout.CellWidth, Layout.CellHeight});
+                        {Index, Frame->Width, Frame->Height, Info.Width, Info.Height});
     const int32_t Cell = int32_t(Result.PlacedFrames.size());
-    CellRow.Place(*Frame, Cell);
+    if (Planned.CellSheet(Cell) != Sheet) {
+      if (Writer) FinishSheet(Cell);
+      Sheet = Planned.CellSheet(Cell);
+      Writer = StartSheetImage(Streams, Sheet, Planned.SheetCount, Planned.SheetSize(Sheet), Options);
+      Writer->WriteTransparentRows(Planned.Margin);
+      CellRowsWritten = 0;
+    }
+    CellRow.Place(ViewOf(*Frame).Crop(Crop.X, Crop.Y, Crop.Width, Crop.Height), Cell);
     Result.PlacedFrames.push_back(Index);
+    Result.Placements.push_back(
+        PlaceFrame(Info, Options, Index, Cell, Sheet, Planned.CellLeft(Cell), Planned.CellTop(Cell), Crop));
     ++Next;
-    if ((Cell + 1) % Layout.Columns == 0) FlushCellRow();
+    if ((Cell % Planned.CellsPerSheet + 1) % Planned.Columns == 0) FlushCellRow();
   }
   if (Result.PlacedFrames.empty())
     RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
-  if (CellRow.Used()) FlushCellRow();
-
-  // A broken frame that the decoder dropped shortens the animation: the sheet then has the
-  // frames that were decoded, and the header is corrected to the rows actually written.
-  if (Result.PlacedFrames.size() != Selected.size())
-    Result.Layout = ComputeSheetLayout(Info.Width, Info.Height, int32_t(Result.PlacedFrames.size()),
-                                       Options.Columns, Options.Spacing, Options.Margin);
-  Writer.WriteTransparentRows(Layout.Margin);
-  Writer.Finish();
-  Result.Info = Source.Info();
+  // A broken frame that the decoder dropped shortens the animation: the last sheet then has the
+  // frames that were decoded, and its header is corrected to the rows actually written.
+  FinishSheet(int32_t(Result.PlacedFrames.size()));
+  Result.Layout = ShrinkSheetLayout(Planned, int32_t(Result.PlacedFrames.size()));
   return Result;
+}
+
+} // namespace
+
+std::unique_ptr<TPngSheetWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
+                                                 const TSheetSize& Size, const TSheetOptions& Options) {
+  return std::make_unique<TPngSheetWriter>(Streams(Sheet, SheetCount), Size.Width, Size.Height, Options.Png);
+}
+
+TGridRequest GridRequestOf(const TSheetOptions& Options) {
+  TGridRequest Request;
+  Request.Columns = Options.Columns;
+  Request.Rows = Options.Rows;
+  Request.ColumnsUpToFrames = Options.ColumnsUpToFrames;
+  Request.Spacing = Options.Spacing;
+  Request.Margin = Options.Margin;
+  Request.Extrude = Options.Extrude;
+  Request.MaxSize = Options.MaxSize;
+  Request.PowerOfTwo = Options.PowerOfTwo;
+  return Request;
+}
+
+TPlacedFrame PlaceFrame(const TAnimationInfo& Info, const TSheetOptions& Options, int32_t Frame, int32_t Cell,
+                        int32_t Sheet, int32_t X, int32_t Y, const TPixelRect& Crop) {
+  TPlacedFrame Placed;
+  Placed.Frame = Frame;
+  Placed.Sheet = Sheet;
+  Placed.Cell = Cell;
+  Placed.X = X;
+  Placed.Y = Y;
+  Placed.Width = Crop.Width * Options.Scale;
+  Placed.Height = Crop.Height * Options.Scale;
+  Placed.Trimmed = !(Crop == TPixelRect{0, 0, Info.Width, Info.Height});
+  Placed.SourceX = Crop.X * Options.Scale;
+  Placed.SourceY = Crop.Y * Options.Scale;
+  Placed.SourceWidth = Info.Width * Options.Scale;
+  Placed.SourceHeight = Info.Height * Options.Scale;
+  return Placed;
+}
+
+TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Options, const TSheetStreams& Streams,
+                                const TFrameSourceOpener& Reopen) {
+  if (Options.Scale < 1) RaiseImagingError("The scale must be at least 1, not %d.", {Options.Scale});
+  const TAnimationInfo& Info = Source.Info();
+  const std::vector<int32_t> Selected = ResolveFrameSelection(Options.Frames, Info.FrameCount);
+  TSheetResult Result;
+  if (Options.Type == TSheetType::Packed || Options.MergeDuplicates) {
+    Result = RenderKeptFrameSheets(Source, Selected, Options, Streams);
+  } else {
+    TPixelRect Crop{0, 0, Info.Width, Info.Height};
+    if (Options.Trim) {
+      if (!Reopen) RaiseImagingError("Trimming a grid needs a second pass over the frames.", {});
+      Crop = MeasureSharedVisibleBox(*Reopen(), Selected, Options);
+    }
+    Result = StreamGridSheets(Source, Selected, Crop, Options, Streams);
+  }
+  Result.Info = Source.Info();
+  if (Options.MaxSize <= 0)
+    for (const TSheetSize& Size : Result.Sheets)
+      if (!OversizedSheetWarning(Size).empty()) Result.Warnings.push_back(OversizedSheetWarning(Size));
+  return Result;
+}
+
+TSheetResult RenderSpriteSheet(TFrameSource& Source, const TSheetOptions& Options, TStream& Out) {
+  bool Opened = false;
+  const TSheetStreams Streams = [&](int32_t, int32_t SheetCount) -> TStream& {
+    if (Opened || SheetCount > 1) RaiseImagingError("These frames need more than one sheet.", {});
+    Opened = true;
+    return Out;
+  };
+  return RenderSpriteSheets(Source, Options, Streams, nullptr);
 }

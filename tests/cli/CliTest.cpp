@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"sheet", "nothing.gif"}, 1, "nothing.gif"},
         TExitCase{{"sheet", "walk.gif", "--frames", "9"}, 1, "frames 0 to 6"},
         TExitCase{{"info", "nothing.gif"}, 1, "nothing.gif"}, TExitCase{{"sheet"}, 2, "INPUT"},
-        TExitCase{{"sheet", "walk.gif", "-c", "31"}, 2, "columns"},
+        TExitCase{{"sheet", "walk.gif", "-c", "3x"}, 2, "columns"},
         TExitCase{{"sheet", "walk.gif", "-c", "0"}, 2, "columns"},
         TExitCase{{"sheet", "walk.gif", "--spacing", "-1"}, 2, "spacing"},
         TExitCase{{"sheet", "walk.gif", "--frames", "3-1"}, 2, "ends before it starts"},
@@ -200,9 +200,10 @@ TEST_F(CliTest, FailedConversionLeavesNoFile) {
   EXPECT_NE(R.Err.find("broken.gif"), std::string::npos) << R.Err;
   EXPECT_EQ(Scratch.List(), Before);
 
-  // A 16000 x 16000 screen in two columns is over the pixel-count limit.
+  // Two frames of a 16000 x 16000 screen in two columns are over the pixel-count limit.
   WriteBytes(Scratch.File("huge.gif"), {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0, 0, 0, 0x2C, 0, 0, 0,
-                                        0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
+                                        0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2,
+                                        0x44, 1, 0, 0x3B});
   const std::vector<std::string> BeforeHuge = Scratch.List();
   R = Run({"sheet", "huge.gif", "-c", "2"});
   EXPECT_EQ(R.Code, 1);

@@ -1,0 +1,26 @@
+// Pieces the two ways of rendering sheets share: the streamed grid (SheetRenderer.cpp) and the
+// sheets of kept frames (KeptFrameSheets.cpp), which packed sheets and merged duplicates need.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "SheetRenderer.h"
+#include "VisibleBox.h"
+
+// The PNG writer of sheet Sheet (of SheetCount) on the stream the caller gives for it.
+std::unique_ptr<TPngSheetWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
+                                                 const TSheetSize& Size, const TSheetOptions& Options);
+
+// The grid request that Options describe.
+TGridRequest GridRequestOf(const TSheetOptions& Options);
+
+// The placement of frame Frame stored as Crop of its composed frame, its pixels at X, Y of sheet
+// Sheet, in cell Cell.
+TPlacedFrame PlaceFrame(const TAnimationInfo& Info, const TSheetOptions& Options, int32_t Frame, int32_t Cell,
+                        int32_t Sheet, int32_t X, int32_t Y, const TPixelRect& Crop);
+
+// Sheets whose frames are kept in memory: every selected frame is read first (each trimmed on its
+// own for a packed sheet, duplicates stored once when merging), then laid out and written.
+TSheetResult RenderKeptFrameSheets(TFrameSource& Source, const std::vector<int32_t>& Selected,
+                                   const TSheetOptions& Options, const TSheetStreams& Streams);
