@@ -10,6 +10,7 @@
 
 #include "CommandSuggestion.h"
 #include "Commands.h"
+#include "FrameNameFormat.h"
 #include "HelpExamples.h"
 #include "ImagingErrors.h"
 #include "ImagingStartup.h"
@@ -140,8 +141,25 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
       ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();
   Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)");
   // Taken out of the arguments before parsing (see TakeDataOption); listed here for --help.
-  Sheet->add_flag("--data", O.WriteData, std::string("--data[=FILE]: also write the Aseprite json-array data (default: beside the sheet, "
-                            "with the extension .json)"));
+  Sheet->add_flag("--data", O.WriteData, std::string("--data[=FILE]: also write the sheet's data, by default as Aseprite's json-array (default: beside "
+                            "the sheet, with the extension of the data format)"));
+  Sheet->add_option("--data-format", O.DataFormat,
+                    "json-array, json-hash (frames keyed by name), godot (a Godot 4 SpriteFrames .tres) or css "
+                    "(a stylesheet playing the sheet); implies --data")
+      ->check(CLI::IsMember({"json-array", "json-hash", "godot", "css"}));
+  Sheet->add_option("--filename-format", O.FrameNameFormat,
+                    "Frame names in the data from {title}, {frame}, {frame000} (zero-padded) and {extension}, "
+                    "as in \"{title}_{frame00}.{extension}\"")
+      ->check([](const std::string& Text) -> std::string {
+        try {
+          CheckFrameNameFormat(Text);
+        } catch (const EBaseException& E) {
+          return E.Message();
+        }
+        return {};
+      })->capture_default_str();
+  Sheet->add_flag("--html", O.WriteHtml, "With --data-format css: also write a page showing the animation "
+                                         "(the data's name with the extension .html)");
   Sheet->add_flag("--force", O.Force, "Replace existing outputs");
   Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once")->check(CLI::Range(1, 256));
   Sheet->add_flag("-q,--quiet", O.Quiet, "Print errors only");

@@ -29,6 +29,9 @@ struct TSheetCommandOptions {
   std::string MagickDir;
   bool WriteData = false;
   std::string DataFile;
+  std::string DataFormat; // empty: json-array, without implying --data
+  std::string FrameNameFormat = "{frame}";
+  bool WriteHtml = false;
   bool Force = false;
   int32_t Jobs = 1;
   bool Quiet = false;

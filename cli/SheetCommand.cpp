@@ -27,6 +27,16 @@ struct TPlannedJob {
   std::string DataOutput;
 };
 
+// Choosing a data format asks for the data as --data does.
+bool WritesData(const TSheetCommandOptions& O) { return O.WriteData || !O.DataFormat.empty(); }
+
+TSheetDataFormat DataFormat(const TSheetCommandOptions& O) {
+  if (O.DataFormat == "json-hash") return TSheetDataFormat::JsonHash;
+  if (O.DataFormat == "godot") return TSheetDataFormat::Godot;
+  if (O.DataFormat == "css") return TSheetDataFormat::Css;
+  return TSheetDataFormat::JsonArray;
+}
+
 bool IsExistingFolder(const std::string& Path) {
   std::error_code Error;
   return fs::is_directory(Path, Error);
@@ -36,7 +46,7 @@ bool IsExistingFolder(const std::string& Path) {
 bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
   const bool Magick = O.Engine == "magick";
   if (Magick) {
-    if (!O.Output.empty() || O.Spacing != 0 || O.Margin != 0 || !O.FramesText.empty() || O.WriteData) {
+    if (!O.Output.empty() || O.Spacing != 0 || O.Margin != 0 || !O.FramesText.empty() || WritesData(O)) {
       PrintError("--output, --spacing, --margin, --frames and --data work with the built-in engine only; "
                  "the ImageMagick workflow writes the sheet beside its input like the window");
       return false;
@@ -59,6 +69,10 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
     PrintError("give either --columns or --rows, not both");
     return false;
   }
+  if (O.WriteHtml && O.DataFormat != "css") {
+    PrintError("--html writes a page for the stylesheet data: use it with --data-format css");
+    return false;
+  }
   const bool OutputIsFolder = !O.Output.empty() && (IsExistingFolder(O.Output) || O.Output.back() == '/');
   if (O.Inputs.size() > 1 && !O.Output.empty() && !OutputIsFolder) {
     PrintError("with several inputs, -o/--output must name an existing folder");
@@ -79,7 +93,7 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
     if (O.Output.empty()) Job.Output = Default;
     else if (OutputIsFolder) Job.Output = (fs::path(O.Output) / fs::path(Default).filename()).string();
     else Job.Output = O.Output;
-    if (O.WriteData) Job.DataOutput = O.DataFile.empty() ? DefaultDataName(Job.Output) : O.DataFile;
+    if (WritesData(O)) Job.DataOutput = O.DataFile.empty() ? DefaultDataName(Job.Output, DataFormat(O)) : O.DataFile;
     Jobs.push_back(Job);
   }
   // Two inputs such as walk.gif and walk.apng would both become walk.png.
@@ -97,8 +111,11 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   TSheetJob Job;
   Job.Input = Planned.Input;
   Job.Output = Planned.Output;
-  Job.WriteData = O.WriteData;
+  Job.WriteData = WritesData(O);
   Job.DataOutput = Planned.DataOutput;
+  Job.Data.Format = DataFormat(O);
+  Job.Data.FrameNameFormat = O.FrameNameFormat;
+  Job.WriteHtml = O.WriteHtml;
   Job.Overwrite = O.Force;
   Job.Options.Columns = O.Columns;
   Job.Options.Spacing = O.Spacing;

@@ -2,13 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 
 #include "FrameSource.h"
-
-#ifndef TESSARY_VERSION
-#define TESSARY_VERSION "1.0.0"
-#endif
+#include "SheetDataCss.h"
+#include "SheetDataGodot.h"
+#include "SheetDataJson.h"
 
 std::string JsonString(const std::string& Text) {
   std::string Out = "\"";
@@ -32,70 +30,55 @@ std::string JsonString(const std::string& Text) {
   return Out + "\"";
 }
 
-namespace {
-
-std::string Rect(int32_t X, int32_t Y, int32_t W, int32_t H) {
-  std::ostringstream S;
-  S << "{ \"x\": " << X << ", \"y\": " << Y << ", \"w\": " << W << ", \"h\": " << H << " }";
-  return S.str();
-}
-
-std::string Size(int32_t W, int32_t H) {
-  std::ostringstream S;
-  S << "{ \"w\": " << W << ", \"h\": " << H << " }";
-  return S.str();
-}
-
-} // namespace
-
-std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& SourceName,
-                              const std::vector<std::string>& ImageNames) {
-  const TSheetLayout& L = Sheet.Layout;
+TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& SourceName,
+                                const std::vector<std::string>& ImageNames, const std::string& FrameNameFormat) {
   const std::filesystem::path Source = std::filesystem::path(SourceName).filename();
-  const std::string Stem = Source.stem().string();
-  const std::string Ext = Source.extension().string();
-  const int32_t Count = int32_t(Sheet.PlacedFrames.size());
-
-  std::ostringstream J;
-  J << "{\n  \"frames\": [\n";
-  for (int32_t Index = 0; Index < Count; ++Index) {
-    const TPlacedFrame& P = Sheet.Placements[size_t(Index)];
-    J << "    {\n"
-      << "      \"filename\": " << JsonString(Stem + " " + std::to_string(P.Frame) + Ext) << ",\n";
-    if (ImageNames.size() > 1) J << "      \"image\": " << JsonString(ImageNames[size_t(P.Sheet)]) << ",\n";
-    J << "      \"frame\": " << Rect(P.X, P.Y, P.Width, P.Height) << ",\n"
-      << "      \"rotated\": false,\n"
-      << "      \"trimmed\": " << (P.Trimmed ? "true" : "false") << ",\n"
-      << "      \"spriteSourceSize\": " << Rect(P.SourceX, P.SourceY, P.Width, P.Height) << ",\n"
-      << "      \"sourceSize\": " << Size(P.SourceWidth, P.SourceHeight) << ",\n"
-      << "      \"duration\": " << FrameDurationMs(Sheet.Info, P.Frame) << "\n"
-      << "    }" << (Index + 1 < Count ? "," : "") << "\n";
-  }
+  TSheetDescription D;
+  D.Title = Source.stem().string();
+  D.Extension = Source.extension().string();
+  if (!D.Extension.empty()) D.Extension.erase(0, 1);
+  for (size_t I = 0; I < ImageNames.size() && I < Sheet.Sheets.size(); ++I)
+    D.Images.push_back({ImageNames[I], Sheet.Sheets[I].Width, Sheet.Sheets[I].Height});
+  D.Grid = Sheet.Layout;
   // A GIF without a looping extension plays once.
-  const int32_t Loop = Sheet.Info.LoopCount >= 0 ? Sheet.Info.LoopCount : 1;
-  J << "  ],\n"
-    << "  \"meta\": {\n"
-    << "    \"app\": \"Tessary\",\n"
-    << "    \"version\": " << JsonString(TESSARY_VERSION) << ",\n"
-    << "    \"image\": " << JsonString(ImageNames.front()) << ",\n"
-    << "    \"format\": \"RGBA8888\",\n"
-    << "    \"size\": " << Size(L.SheetWidth, L.SheetHeight) << ",\n"
-    << "    \"scale\": \"1\",\n"
-    << "    \"frameTags\": [\n"
-    << "      { \"name\": " << JsonString(Stem) << ", \"from\": 0, \"to\": " << Count - 1
-    << ", \"direction\": \"forward\" }\n"
-    << "    ],\n"
-    << "    \"grid\": {\n"
-    << "      \"frameWidth\": " << L.CellWidth << ",\n"
-    << "      \"frameHeight\": " << L.CellHeight << ",\n"
-    << "      \"columns\": " << L.Columns << ",\n"
-    << "      \"rows\": " << L.Rows << ",\n"
-    << "      \"frameCount\": " << Count << ",\n"
-    << "      \"margin\": " << L.GridMargin() << ",\n"
-    << "      \"spacing\": " << L.GridSpacing() << ",\n"
-    << "      \"loop\": " << Loop << "\n"
-    << "    }\n"
-    << "  }\n"
-    << "}\n";
-  return J.str();
+  D.Plays = Sheet.Info.LoopCount >= 0 ? Sheet.Info.LoopCount : 1;
+
+  for (size_t Index = 0; Index < Sheet.Placements.size(); ++Index) {
+    const TPlacedFrame& P = Sheet.Placements[Index];
+    TSheetDataFrame F;
+    // Names count the frames as the data lists them, the numbering frame tags use, so that
+    // engines find every frame of a tag by its number also when only some frames were chosen.
+    F.Name = FormatFrameName(FrameNameFormat, D.Title, D.Extension, int32_t(Index));
+    F.Image = P.Sheet;
+    F.X = P.X;
+    F.Y = P.Y;
+    F.Width = P.Width;
+    F.Height = P.Height;
+    F.Trimmed = P.Trimmed;
+    F.SourceX = P.SourceX;
+    F.SourceY = P.SourceY;
+    F.SourceWidth = P.SourceWidth;
+    F.SourceHeight = P.SourceHeight;
+    F.DurationMs = FrameDurationMs(Sheet.Info, P.Frame);
+    D.Frames.push_back(F);
+  }
+  return D;
+}
+
+std::string MakeSheetData(const TSheetDescription& Sheet, TSheetDataFormat Format) {
+  switch (Format) {
+    case TSheetDataFormat::JsonHash: return MakeSheetJson(Sheet, true);
+    case TSheetDataFormat::Godot: return MakeGodotSpriteFrames(Sheet);
+    case TSheetDataFormat::Css: return MakeSheetCss(Sheet);
+    case TSheetDataFormat::JsonArray: break;
+  }
+  return MakeSheetJson(Sheet, false);
+}
+
+const char* SheetDataExtension(TSheetDataFormat Format) {
+  switch (Format) {
+    case TSheetDataFormat::Godot: return ".tres";
+    case TSheetDataFormat::Css: return ".css";
+    default: return ".json";
+  }
 }

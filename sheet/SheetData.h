@@ -1,19 +1,67 @@
-// The sheet's companion data in the "json-array" shape of Aseprite's sprite-sheet export, which
-// Phaser, Godot importers and other game engines load directly: one entry per cell with its
-// rectangle and duration, and a meta block naming the image, with a frame tag covering the whole
-// animation and a grid block describing the layout.
+// The sheet's companion data, told once in terms every data format shares: which sheet image
+// holds each frame, where on it, where that rectangle belongs in the full frame, how long the
+// frame shows, and how the animation repeats. The writers (SheetDataJson, SheetDataGodot,
+// SheetDataCss) turn it into the files engines and browsers load.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FrameNameFormat.h"
 #include "SheetRenderer.h"
 
-// SourceName names the animation file and ImageNames the sheets as the data should refer to them
-// (normally their file names without folder, since the files sit side by side). With several
-// sheets each frame names the image holding it.
-std::string MakeSheetDataJson(const TSheetResult& Sheet, const std::string& SourceName,
-                              const std::vector<std::string>& ImageNames);
+enum class TSheetDataFormat { JsonArray, JsonHash, Godot, Css };
+
+struct TSheetDataOptions {
+  TSheetDataFormat Format = TSheetDataFormat::JsonArray;
+  std::string FrameNameFormat = DefaultFrameNameFormat;
+};
+
+struct TSheetDataImage {
+  std::string Name; // as seen from the data file
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// One frame of the animation as the data lists it; frames are listed in playing order.
+struct TSheetDataFrame {
+  std::string Name;
+  int32_t Image = 0; // index into TSheetDescription::Images
+  int32_t X = 0;     // the frame's rectangle on that image
+  int32_t Y = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  // Where the rectangle sits in the full frame of SourceWidth x SourceHeight (Aseprite's
+  // spriteSourceSize and sourceSize); Trimmed when the rectangle is less than the full frame.
+  bool Trimmed = false;
+  int32_t SourceX = 0;
+  int32_t SourceY = 0;
+  int32_t SourceWidth = 0;
+  int32_t SourceHeight = 0;
+  int32_t DurationMs = 0;
+};
+
+struct TSheetDescription {
+  std::string Title;     // the animation file's name without extension
+  std::string Extension; // its extension without the dot
+  std::vector<TSheetDataImage> Images;
+  std::vector<TSheetDataFrame> Frames;
+  TSheetLayout Grid;     // the cell grid, for the grid block of the JSON data (packed: no cells)
+  int32_t Plays = 1;     // 0: endless
+};
+
+// SourceName names the animation file; ImageNames the sheets as the data file should refer to
+// them (normally their file names without folder, since the files sit side by side).
+// FrameNameFormat must pass CheckFrameNameFormat.
+TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& SourceName,
+                                const std::vector<std::string>& ImageNames, const std::string& FrameNameFormat);
+
+// The data file's text in the chosen format.
+std::string MakeSheetData(const TSheetDescription& Sheet, TSheetDataFormat Format);
+
+// The data file's usual extension for Format, with the dot: ".json", ".tres", ".css".
+const char* SheetDataExtension(TSheetDataFormat Format);
 
 // Text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& Text);

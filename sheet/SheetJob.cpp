@@ -8,6 +8,7 @@
 #include "ImagingErrors.h"
 #include "SafeOutputFile.h"
 #include "SheetData.h"
+#include "SheetDataCss.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,10 @@ std::string SheetNameSeenFromData(const std::string& Sheet, const std::string& D
   return Relative.empty() ? fs::path(Sheet).filename().string() : Relative.generic_string();
 }
 
+void WriteText(TSafeOutputFile& File, const std::string& Text) {
+  File.Stream().WriteBuffer(Text.data(), int64_t(Text.size()));
+}
+
 } // namespace
 
 bool IsSameFile(const std::string& A, const std::string& B) {
@@ -49,12 +54,17 @@ std::string NumberedSheetName(const std::string& Sheet, int32_t Index) {
       .string();
 }
 
-std::string DefaultDataName(const std::string& Sheet) { return ReplaceExtension(Sheet, ".json"); }
+std::string DefaultDataName(const std::string& Sheet, TSheetDataFormat Format) {
+  return ReplaceExtension(Sheet, SheetDataExtension(Format));
+}
+std::string HtmlPageName(const std::string& Data) { return ReplaceExtension(Data, ".html"); }
 
 TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   TSheetJobResult Result;
   Result.Output = Job.Output.empty() ? DefaultSheetName(Job.Input) : Job.Output;
-  if (Job.WriteData) Result.DataOutput = Job.DataOutput.empty() ? DefaultDataName(Result.Output) : Job.DataOutput;
+  if (Job.WriteData)
+    Result.DataOutput = Job.DataOutput.empty() ? DefaultDataName(Result.Output, Job.Data.Format) : Job.DataOutput;
+  if (Job.WriteData && Job.WriteHtml) Result.HtmlOutput = HtmlPageName(Result.DataOutput);
 
   // Checked before any work so a kept file costs nothing; checked again at the rename, which is
   // what guarantees it.
@@ -63,6 +73,12 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     CheckOutputName(Job.Input, Result.DataOutput, Job.Overwrite);
     if (IsSameFile(Result.Output, Result.DataOutput))
       RaiseImagingError("The sheet and its data cannot both be written to \"%s\".", {Result.Output});
+  }
+  if (!Result.HtmlOutput.empty()) {
+    CheckOutputName(Job.Input, Result.HtmlOutput, Job.Overwrite);
+    if (IsSameFile(Result.HtmlOutput, Result.DataOutput) || IsSameFile(Result.HtmlOutput, Result.Output))
+      RaiseImagingError("The page \"%s\" would replace the sheet or its data; give the data another name.",
+                        {Result.HtmlOutput});
   }
 
   std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input);
@@ -78,18 +94,25 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   Result.Output = Result.Outputs.front();
 
   std::unique_ptr<TSafeOutputFile> Data;
+  std::unique_ptr<TSafeOutputFile> Page;
   if (Job.WriteData) {
-    Data = std::make_unique<TSafeOutputFile>(Result.DataOutput);
     std::vector<std::string> ImageNames;
     for (const std::string& Output : Result.Outputs)
       ImageNames.push_back(SheetNameSeenFromData(Output, Result.DataOutput));
-    const std::string Json = MakeSheetDataJson(Result.Sheet, Job.Input, ImageNames);
-    Data->Stream().WriteBuffer(Json.data(), int64_t(Json.size()));
+    const TSheetDescription Description =
+        DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat);
+    Data = std::make_unique<TSafeOutputFile>(Result.DataOutput);
+    WriteText(*Data, MakeSheetData(Description, Job.Data.Format));
+    if (!Result.HtmlOutput.empty()) {
+      Page = std::make_unique<TSafeOutputFile>(Result.HtmlOutput);
+      WriteText(*Page, MakeSheetHtmlPage(Description, SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput)));
+    }
   }
   // Every name is checked before the first file appears, so a kept file stops the whole set.
   if (!Job.Overwrite)
     for (const std::string& Output : Result.Outputs) CheckOutputName(Job.Input, Output, false);
   for (std::unique_ptr<TSafeOutputFile>& Sheet : Sheets) Sheet->Commit(Job.Overwrite);
   if (Data) Data->Commit(Job.Overwrite);
+  if (Page) Page->Commit(Job.Overwrite);
   return Result;
 }

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "SheetData.h"
 #include "SheetRenderer.h"
 
 struct TSheetJob {
   std::string Input;
   std::string Output;     // empty: beside the input, its name with the extension ".png"
   bool WriteData = false;
-  std::string DataOutput; // empty: beside the sheet, its name with the extension ".json"
+  std::string DataOutput; // empty: beside the sheet, its name with the data format's extension
+  TSheetDataOptions Data;
+  bool WriteHtml = false;  // with the css data format: a page showing it, the data's name with ".html"
   bool Overwrite = false;
   TSheetOptions Options;
 };
@@ -21,6 +24,7 @@ struct TSheetJobResult {
   std::string Output;               // the first (or only) sheet
   std::vector<std::string> Outputs; // every sheet: Output alone, or "walk-0.png", "walk-1.png", ...
   std::string DataOutput;           // empty when no data was written
+  std::string HtmlOutput;           // empty when no page was written
   TSheetResult Sheet;
 };
 
@@ -28,8 +32,10 @@ struct TSheetJobResult {
 std::string DefaultSheetName(const std::string& Input);
 // Sheet Index of several, named after the single sheet's name: "walk.png" -> "walk-0.png".
 std::string NumberedSheetName(const std::string& Sheet, int32_t Index);
-// The data file's default name: Sheet with its extension replaced by ".json".
-std::string DefaultDataName(const std::string& Sheet);
+// The data file's default name: Sheet with its extension replaced by the format's (".json").
+std::string DefaultDataName(const std::string& Sheet, TSheetDataFormat Format = TSheetDataFormat::JsonArray);
+// The page's name: Data with its extension replaced by ".html".
+std::string HtmlPageName(const std::string& Data);
 
 // True when A and B name the same file: the same file on disk (links included), or, when one
 // does not exist yet, the same path once resolved.

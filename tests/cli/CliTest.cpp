@@ -222,7 +222,7 @@ TEST_F(CliTest, DataFileHasTheJsonArrayShape) {
   ASSERT_EQ(Data["frames"].Items.size(), 7u);
   for (size_t I = 0; I < 7; ++I) {
     const TJson& F = Data["frames"][I];
-    EXPECT_EQ(F["filename"].StringValue, "walk " + std::to_string(I) + ".gif");
+    EXPECT_EQ(F["filename"].StringValue, std::to_string(I));
     EXPECT_EQ(F["frame"]["x"].Int(), 1 + int(I % 3) * 50);
     EXPECT_EQ(F["frame"]["y"].Int(), 1 + int(I / 3) * 34);
     EXPECT_EQ(F["frame"]["w"].Int(), 48);
@@ -266,8 +266,10 @@ TEST_F(CliTest, FrameListChoosesCellsAndData) {
   const TJson Data = ParseFile("data/stack-data.json");
   EXPECT_EQ(Data["meta"]["image"].StringValue, "../stack.png"); // as seen from the data file
   ASSERT_EQ(Data["frames"].Items.size(), 2u);
-  EXPECT_EQ(Data["frames"][0]["filename"].StringValue, "stack 0.gif");
-  EXPECT_EQ(Data["frames"][1]["filename"].StringValue, "stack 2.gif");
+  // Names count the listed frames, as the frame tag does, so engines find both.
+  EXPECT_EQ(Data["frames"][0]["filename"].StringValue, "0");
+  EXPECT_EQ(Data["frames"][1]["filename"].StringValue, "1");
+  EXPECT_EQ(Data["meta"]["frameTags"][0]["to"].Int(), 1);
   EXPECT_EQ(Data["frames"][1]["frame"]["y"].Int(), 40);
   EXPECT_EQ(Data["frames"][1]["duration"].Int(), 120);
   EXPECT_EQ(Data["meta"]["grid"]["loop"].Int(), 3); // 2 repeats stored: 3 plays

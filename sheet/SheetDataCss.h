@@ -1,0 +1,17 @@
+// The sheet data as a stylesheet: an element of the animation's class shows the frames of the
+// sheet one after another, each for its own delay (a @keyframes rule with one step per frame),
+// as often as the file says. The page MakeSheetHtmlPage writes shows one such element.
+#pragma once
+
+#include <string>
+
+#include "SheetData.h"
+
+std::string MakeSheetCss(const TSheetDescription& Sheet);
+
+// The class the stylesheet gives the animation: its title, with characters a class name cannot
+// carry replaced by "-" ("walk 2" -> "walk-2", "2walk" -> "_2walk").
+std::string SheetCssClass(const TSheetDescription& Sheet);
+
+// A page that links the stylesheet CssName (as seen from the page) and shows the animation.
+std::string MakeSheetHtmlPage(const TSheetDescription& Sheet, const std::string& CssName);
