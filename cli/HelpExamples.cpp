@@ -8,6 +8,11 @@ std::string CommandExamples(const std::string& Command) {
            "                                               plus sheets/walk.json (Aseprite json-array)\n"
            "  tessary sheet *.gif -o sheets/ -j 2 --force  a batch, two at a time, replacing old sheets\n"
            "  tessary sheet walk.gif --frames 0-3,6 --spacing 2 --margin 4\n"
+           "  tessary sheet walk.gif --data-format json-hash   walk.json with frames keyed by name\n"
+           "  tessary sheet walk.gif --data-format godot       walk.tres, a Godot 4 SpriteFrames resource\n"
+           "  tessary sheet walk.gif --data-format css --html  walk.css plays the sheet, walk.html shows it\n"
+           "  tessary sheet walk.gif --data --filename-format \"{title}_{frame000}\"\n"
+           "                                               frames named walk_000, walk_001, ...\n"
            "  tessary sheet - -o - < walk.gif > walk.png   standard input to standard output\n"
            "  tessary sheet -- -odd-name.gif               a file whose name starts with \"-\"\n";
   if (Command == "info")
