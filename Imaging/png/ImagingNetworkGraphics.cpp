@@ -66,6 +66,25 @@ void RemapToPalette(TImageData& Image, const TColor32Rec* Palette) {
   std::copy(Palette, Palette + Entries, Image.Palette);
 }
 
+// A few bytes of chunk headers can announce thousands of frames: the pixels the load would
+// hold together are checked against the limit before any frame is decoded, the frames as stored
+// and, when they are composed, the canvases that replace them.
+void CheckPixelsKept(const TNGFileLoader& Loader, bool Compose) {
+  int64_t Stored = 0;
+  for (const auto& Frame : Loader.Frames) {
+    if (Frame->IsJpegFrame)
+      continue;
+    CheckPixelCountLimit(Frame->FrameWidth, Frame->FrameHeight, "PNG frame");
+    Stored += int64_t(Frame->FrameWidth) * Frame->FrameHeight;
+  }
+  if (Stored > MaxPixelCount)
+    RaiseImagingError("PNG file of %d frames holding %.0n pixels together exceeds the pixel-count limit of %.0n "
+                      "pixels (option MaxPixelCount).",
+                      {Loader.Frames.size(), double(Stored), double(MaxPixelCount)});
+  if (Compose && TAPNGAnimator::NeedsComposition(Loader.acTL, Loader.Frames))
+    TAPNGAnimator::CheckComposedPixels(Loader.acTL, Loader.Frames);
+}
+
 } // namespace
 
 void TNetworkGraphicsFileFormat::SetUpFormat() {
@@ -189,6 +208,8 @@ bool TPNGFileFormat::LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bo
   bool Result = false;
   try {
     if (Loader.LoadFile(Handle) && !Loader.Frames.empty()) {
+      const bool Compose = Loader.FileType == ngAPNG && LoadAnimated();
+      CheckPixelsKept(Loader, Compose);
       Images.resize(Loader.Frames.size());
       for (size_t I = 0; I < Loader.Frames.size(); ++I) {
         const TFrameInfo& Frame = *Loader.Frames[I];
@@ -197,7 +218,7 @@ bool TPNGFileFormat::LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bo
         Loader.ApplyFrameSettings(Frame, Images[I]);
       }
       Result = true;
-      if (Loader.FileType == ngAPNG && LoadAnimated())
+      if (Compose)
         TAPNGAnimator::Animate(Images, Loader.acTL, Loader.Frames);
     }
   } catch (...) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ImagingFileFormats.h"
+#include "ImagingIO.h"
 #include "png/PngChunks.h"
 
 // Handler base shared by the PNG family, holding the options common to its members. Booleans
@@ -63,4 +65,39 @@ protected:
   bool LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bool OnlyFirstLevel) override;
 
   int32_t FLoadAnimated = OptionTrue;
+};
+
+// The frames of a PNG or animated PNG file, decoded and composed one at a time as viewers show
+// them, so memory holds one canvas (plus the one a "previous" disposal returns to) and one frame
+// instead of the whole animation. Composition is always in A8R8G8B8: palette and 1-bit frames
+// blend like any other (the library's load, with its own rules, is TPNGFileFormat's).
+class TPngFrameStream {
+public:
+  // Reads the chunk structure at Handle through IO (which must stay open while the stream is
+  // used) without decoding any pixels. Raises EImagingError when the data is not a PNG, holds no
+  // image, or announces a canvas above the pixel-count limit.
+  TPngFrameStream(const TIOTable& IO, TIOHandle Handle);
+  ~TPngFrameStream();
+  TPngFrameStream(const TPngFrameStream&) = delete;
+  TPngFrameStream& operator=(const TPngFrameStream&) = delete;
+
+  int32_t Width() const;
+  int32_t Height() const;
+  bool IsAnimated() const;
+  int32_t FrameCount() const;
+  // Milliseconds frame Index is shown; -1 for a still image, which stores none.
+  int32_t FrameDelay(int32_t Index) const;
+  // Number of plays, 0 meaning endless; -1 for a still image.
+  int32_t LoopCount() const;
+  // Pixels of all frames together as stored (each at its own size): the decoding work ahead.
+  int64_t DecodedPixels() const;
+
+  // Decodes the next frame and composes it onto the canvas, to which Frame then points (valid
+  // until the next call). Every frame's size is checked against the pixel-count limit before it
+  // is decoded. False after the last frame.
+  bool NextFrame(const TImageData*& Frame);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
 };

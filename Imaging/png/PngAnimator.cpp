@@ -12,10 +12,22 @@ namespace ImagingNetworkGraphics {
 
 namespace {
 
-enum : uint8_t { DisposeNone = 0, DisposeBackground = 1, DisposePrevious = 2 };
-enum : uint8_t { BlendSource = 0, BlendOver = 1 };
+void CopyWholeImage(const TImageData& Source, TImageData& Dest) {
+  CopyImageRect(Source, 0, 0, Source.Width, Source.Height, Dest, 0, 0);
+}
 
-bool NeedsComposition(const TacTL& acTL, const std::vector<std::unique_ptr<TFrameInfo>>& Frames) {
+} // namespace
+
+TRect FramePlacement(const TFrameInfo& Frame, int32_t CanvasWidth, int32_t CanvasHeight) {
+  TRect R;
+  R.Left = int32_t(std::min<uint32_t>(Frame.fcTL.XOffset, uint32_t(CanvasWidth)));
+  R.Top = int32_t(std::min<uint32_t>(Frame.fcTL.YOffset, uint32_t(CanvasHeight)));
+  R.Right = int32_t(std::min<int64_t>(int64_t(R.Left) + Frame.FrameWidth, CanvasWidth));
+  R.Bottom = int32_t(std::min<int64_t>(int64_t(R.Top) + Frame.FrameHeight, CanvasHeight));
+  return R;
+}
+
+bool TAPNGAnimator::NeedsComposition(const TacTL& acTL, const std::vector<std::unique_ptr<TFrameInfo>>& Frames) {
   if (Frames.size() != acTL.NumFrames)
     return true;
   for (const auto& Frame : Frames) {
@@ -30,36 +42,16 @@ bool NeedsComposition(const TacTL& acTL, const std::vector<std::unique_ptr<TFram
   return false;
 }
 
-// The frame's place on the canvas. fcTL offsets are unsigned 32-bit; anything beyond the canvas
-// draws nothing, so they are limited to the canvas to keep the rectangle arithmetic in range.
-TRect FrameRect(const TFrameInfo& Frame, int32_t CanvasWidth, int32_t CanvasHeight) {
-  TRect R;
-  R.Left = int32_t(std::min<uint32_t>(Frame.fcTL.XOffset, uint32_t(CanvasWidth)));
-  R.Top = int32_t(std::min<uint32_t>(Frame.fcTL.YOffset, uint32_t(CanvasHeight)));
-  R.Right = int32_t(std::min<int64_t>(int64_t(R.Left) + Frame.FrameWidth, CanvasWidth));
-  R.Bottom = int32_t(std::min<int64_t>(int64_t(R.Top) + Frame.FrameHeight, CanvasHeight));
-  return R;
+size_t TAPNGAnimator::FirstAnimationFrame(const TacTL& acTL,
+                                          const std::vector<std::unique_ptr<TFrameInfo>>& Frames) {
+  return (!Frames.empty() && uint64_t(acTL.NumFrames) + 1 == Frames.size() && Frames[0]->fcTL.Width == 0) ? 1 : 0;
 }
 
-void CopyWholeImage(const TImageData& Source, TImageData& Dest) {
-  CopyImageRect(Source, 0, 0, Source.Width, Source.Height, Dest, 0, 0);
-}
-
-} // namespace
-
-void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,
-                            const std::vector<std::unique_ptr<TFrameInfo>>& SrcFrames) {
-  const size_t FrameCount = SrcFrames.size();
-  if (FrameCount == 0 || Images.size() != FrameCount || !NeedsComposition(acTL, SrcFrames))
+void TAPNGAnimator::CheckComposedPixels(const TacTL& acTL, const std::vector<std::unique_ptr<TFrameInfo>>& Frames) {
+  if (Frames.empty())
     return;
-  // A frame that could not be decoded (a JPEG frame) leaves an empty record, for which the
-  // framework refuses the whole list; there is nothing to compose it with.
-  if (!AllImageDataValid(Images))
-    return;
-  // Without its own fcTL the default image is only what viewers without APNG support show.
-  const size_t FirstSource = (uint64_t(acTL.NumFrames) + 1 == FrameCount && SrcFrames[0]->fcTL.Width == 0) ? 1 : 0;
-  const size_t OutputCount = FrameCount - FirstSource;
-  const TIHDR& Header = SrcFrames[0]->IHDR;
+  const size_t OutputCount = Frames.size() - FirstAnimationFrame(acTL, Frames);
+  const TIHDR& Header = Frames[0]->IHDR;
   // The frames were checked at their own (fcTL) sizes; the canvas comes from IHDR alone.
   if (Header.Width == 0 || Header.Height == 0)
     RaiseImagingError("Invalid APNG canvas size %dx%d. File may be corrupted.", {Header.Width, Header.Height});
@@ -71,6 +63,21 @@ void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,
     RaiseImagingError("APNG animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
                       "pixels (option MaxPixelCount).",
                       {OutputCount, Header.Width, Header.Height, double(MaxPixelCount)});
+}
+
+void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,
+                            const std::vector<std::unique_ptr<TFrameInfo>>& SrcFrames) {
+  const size_t FrameCount = SrcFrames.size();
+  if (FrameCount == 0 || Images.size() != FrameCount || !NeedsComposition(acTL, SrcFrames))
+    return;
+  // A frame that could not be decoded (a JPEG frame) leaves an empty record, for which the
+  // framework refuses the whole list; there is nothing to compose it with.
+  if (!AllImageDataValid(Images))
+    return;
+  const size_t FirstSource = FirstAnimationFrame(acTL, SrcFrames);
+  const size_t OutputCount = FrameCount - FirstSource;
+  CheckComposedPixels(acTL, SrcFrames);
+  const TIHDR& Header = SrcFrames[0]->IHDR;
   const int32_t CanvasWidth = int32_t(Header.Width), CanvasHeight = int32_t(Header.Height);
 
   const TImageFormat CanvasFormat = Images[0].Format;
@@ -104,7 +111,7 @@ void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,
         case DisposeBackground:
           CopyWholeImage(Output[I - 1], Canvas);
           FrameCanvas->SetFillColor32(0);
-          FrameCanvas->FillRect(FrameRect(Previous, CanvasWidth, CanvasHeight));
+          FrameCanvas->FillRect(FramePlacement(Previous, CanvasWidth, CanvasHeight));
           break;
         case DisposePrevious:
           CopyWholeImage(SavedCanvas, Canvas);
@@ -118,7 +125,7 @@ void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,
       if (Frame.fcTL.DisposeOp == DisposePrevious)
         CopyWholeImage(Canvas, SavedCanvas);
 
-      const TRect Place = FrameRect(Frame, CanvasWidth, CanvasHeight);
+      const TRect Place = FramePlacement(Frame, CanvasWidth, CanvasHeight);
       if (Frame.fcTL.BlendOp == BlendSource) {
         CopyImageRect(Source, 0, 0, Source.Width, Source.Height, Canvas, Place.Left, Place.Top);
       } else if (Frame.fcTL.BlendOp == BlendOver) {

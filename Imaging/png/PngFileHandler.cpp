@@ -6,6 +6,12 @@
 
 namespace ImagingNetworkGraphics {
 
+int32_t FrameDelayMilliseconds(const TfcTL& Control) {
+  const double Denominator = Control.DelayDenom != 0 ? Control.DelayDenom : 100.0;
+  // nearbyint rounds halves to even under the default rounding mode.
+  return int32_t(std::nearbyint(Control.DelayNumer / Denominator * 1000.0));
+}
+
 void TFrameInfo::AssignSharedProps(const TFrameInfo& Source) {
   IHDR = Source.IHDR;
   JHDR = Source.JHDR;
@@ -36,12 +42,8 @@ void TNGFileHandler::LoadMetaData(TMetadata& Metadata) const {
       Metadata.SetPhysicalPixelSize(ruDpm, float(P.PixelsPerUnitX), float(P.PixelsPerUnitY));
   }
   if (FileType == ngAPNG) {
-    for (const auto& Frame : Frames) {
-      const double Denominator = Frame->fcTL.DelayDenom != 0 ? Frame->fcTL.DelayDenom : 100.0;
-      // nearbyint rounds halves to even under the default rounding mode.
-      const double Delay = std::nearbyint(Frame->fcTL.DelayNumer / Denominator * 1000.0);
-      Metadata.SetMetaItem("FrameDelay", int32_t(Delay), Frame->Index);
-    }
+    for (const auto& Frame : Frames)
+      Metadata.SetMetaItem("FrameDelay", FrameDelayMilliseconds(Frame->fcTL), Frame->Index);
   }
 }
 

@@ -40,9 +40,21 @@ public:
   std::vector<uint8_t> Transparency; // tRNS bytes
   std::vector<uint8_t> Background;   // bKGD bytes
   std::vector<uint8_t> IDATMemory;   // the frame's zlib stream, gathered from IDAT or fdAT
+  // Where that stream lies in the file when it is left there (a scan for frame-by-frame
+  // decoding): file offset and length of each piece, in order.
+  struct TDataPiece {
+    int64_t Offset = 0;
+    uint32_t Length = 0;
+  };
+  std::vector<TDataPiece> DataPieces;
+  bool HasImageData() const { return !IDATMemory.empty() || !DataPieces.empty(); }
   std::vector<uint8_t> JDATMemory;
   std::vector<uint8_t> JDAAMemory;
 };
+
+// Milliseconds an animation frame is shown: DelayNumer / DelayDenom seconds, a denominator of 0
+// meaning 100, rounded half to even.
+int32_t FrameDelayMilliseconds(const TfcTL& Control);
 
 class TNGFileHandler {
 public:

@@ -148,6 +148,12 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
   const int32_t Width = Frame.FrameWidth;
   const int32_t Height = Frame.FrameHeight;
   CheckPixelCountLimit(Width, Height, "PNG frame");
+  // zlib would only say "buffer error" about an empty stream.
+  if (Frame.IDATMemory.empty()) {
+    if (Frame.Index == 0)
+      RaiseImagingError("the PNG has no image data (IDAT)", {});
+    RaiseImagingError("frame %d of the APNG has no image data (fdAT)", {Frame.Index});
+  }
 
   const int32_t BitsPerPixel = Layout.BitsPerPixel;
   const int32_t BytesPerPixel = std::max(1, (BitsPerPixel + 7) / 8);

@@ -72,7 +72,7 @@ void TNGFileLoader::HandleChunk(TChunkCode Code) {
     RequireLength(Code, TfcTL::DataSize);
     TFrameInfo* Frame = &RequireLastFrame(Code);
     // The default image is the first animation frame when its fcTL precedes its IDAT.
-    if (Frames.size() != 1 || !Frame->IDATMemory.empty()) {
+    if (Frames.size() != 1 || Frame->HasImageData()) {
       Frame = &AddFrameInfo();
       Frame->AssignSharedProps(*Frames.front());
     }
@@ -127,10 +127,22 @@ void TNGFileLoader::HandleChunk(TChunkCode Code) {
 }
 
 bool TNGFileLoader::LoadFile(TIOHandle Handle) {
-  Clear();
   FIO = CurrentIO();
+  FKeepImageData = true;
+  return WalkChunks(Handle);
+}
+
+bool TNGFileLoader::ScanFile(const TIOTable& IO, TIOHandle Handle) {
+  FIO = IO;
+  FKeepImageData = false;
+  return WalkChunks(Handle);
+}
+
+bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
+  Clear();
   FDataSize = MeasureInput(FIO, Handle);
   FSeenImageData = false;
+  FEarlyfcTL.clear();
 
   TChar8 Signature{};
   if (FIO.Read(Handle, Signature.data(), int32_t(Signature.size())) != int32_t(Signature.size()))
@@ -167,13 +179,26 @@ bool TNGFileLoader::LoadFile(TIOHandle Handle) {
   // A file that ends without IEND still gives what it held; a header cut short ends it too.
   while (FIO.Tell(Handle) < FDataSize && ReadChunkHeader(Length, Code)) {
     // A file is animated only when acTL comes before the first image data; frame chunks of a
-    // file that is not (or not yet) animated describe nothing this reader can honour.
+    // file that is not animated describe nothing this reader can honour. An fcTL before the
+    // acTL may still describe the default image: it is kept until the image data decides.
+    if (Code == fcTLChunk && FileType != ngAPNG && !FSeenImageData) {
+      ReadChunkData(Handle, Code, Length);
+      FEarlyfcTL = FChunkData;
+      continue;
+    }
     const bool Ignored = (Code == acTLChunk && FSeenImageData) ||
                          ((Code == fcTLChunk || Code == fdATChunk) && FileType != ngAPNG);
     if (Code == IDATChunk || Code == fdATChunk) {
       if (Ignored) {
         SkipChunkData(Handle, Length);
         continue;
+      }
+      if (!FEarlyfcTL.empty()) {
+        if (FileType == ngAPNG) {
+          FChunkData = std::move(FEarlyfcTL);
+          HandleChunk(fcTLChunk);
+        }
+        FEarlyfcTL.clear();
       }
       ReadImageData(Handle, Code, Length);
       if (Code == IDATChunk)
@@ -190,6 +215,8 @@ bool TNGFileLoader::LoadFile(TIOHandle Handle) {
     }
     ReadChunkData(Handle, Code, Length);
     HandleChunk(Code);
+    if (Code == fcTLChunk)
+      FEarlyfcTL.clear(); // a later fcTL for the same image overrides the early one
     if (Code == MENDChunk || (Code == IENDChunk && !IsMNG))
       break;
   }
@@ -221,8 +248,14 @@ void TNGFileLoader::ReadImageData(TIOHandle Handle, TChunkCode Code, uint32_t Le
   uint8_t SequenceNumber[SequenceNumberSize];
   if (Skip > 0)
     FIO.Read(Handle, SequenceNumber, int32_t(Skip));
-  const size_t Start = Frame.IDATMemory.size();
   const uint32_t DataLength = Length - Skip;
+  if (!FKeepImageData) {
+    if (DataLength > 0)
+      Frame.DataPieces.push_back({FIO.Tell(Handle), DataLength});
+    SkipChunkData(Handle, DataLength);
+    return;
+  }
+  const size_t Start = Frame.IDATMemory.size();
   Frame.IDATMemory.resize(Start + DataLength);
   if (DataLength > 0 &&
       FIO.Read(Handle, Frame.IDATMemory.data() + Start, int32_t(DataLength)) != int32_t(DataLength))
@@ -230,6 +263,21 @@ void TNGFileLoader::ReadImageData(TIOHandle Handle, TChunkCode Code, uint32_t Le
                       {ChunkCodeName(Code)});
   uint8_t Crc[ChunkCrcSize];
   FIO.Read(Handle, Crc, ChunkCrcSize);
+}
+
+void TNGFileLoader::ReadFrameData(TIOHandle Handle, TFrameInfo& Frame) {
+  size_t Total = 0;
+  for (const TFrameInfo::TDataPiece& Piece : Frame.DataPieces)
+    Total += Piece.Length;
+  Frame.IDATMemory.resize(Total);
+  uint8_t* Out = Frame.IDATMemory.data();
+  for (const TFrameInfo::TDataPiece& Piece : Frame.DataPieces) {
+    // The scan checked every piece against the file's size; a file changed since then is cut.
+    FIO.Seek(Handle, int32_t(Piece.Offset), SeekFromStart);
+    if (FIO.Read(Handle, Out, int32_t(Piece.Length)) != int32_t(Piece.Length))
+      RaiseImagingError("The image data of frame %d cannot be read again. File may be corrupted.", {Frame.Index});
+    Out += Piece.Length;
+  }
 }
 
 } // namespace ImagingNetworkGraphics

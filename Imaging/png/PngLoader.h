@@ -18,12 +18,18 @@ public:
 
   // Collects the frames of the file at Handle; false when the data is not of the PNG family.
   bool LoadFile(TIOHandle Handle);
+  // The same chunk walk through IO, but each frame's compressed data stays in the file: only
+  // where it lies is noted (DataPieces), so memory does not grow with the file.
+  bool ScanFile(const TIOTable& IO, TIOHandle Handle);
+  // Reads the pieces noted by ScanFile into Frame.IDATMemory, ready for LoadImageFromPNGFrame.
+  void ReadFrameData(TIOHandle Handle, TFrameInfo& Frame);
   // Decodes the frame's compressed scanlines into Image (any image held there is replaced).
   void LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& Image);
   // Palette, transparency and background of the frame, applied to its decoded image.
   void ApplyFrameSettings(const TFrameInfo& Frame, TImageData& Image);
 
 private:
+  bool WalkChunks(TIOHandle Handle);
   void ReadChunkData(TIOHandle Handle, TChunkCode Code, uint32_t Length);
   void SkipChunkData(TIOHandle Handle, uint32_t Length);
   // IDAT and fdAT data go straight into the last frame's compressed stream.
@@ -37,6 +43,11 @@ private:
   int32_t FDataSize = 0;
   // Set by the first IDAT; an acTL after it is passed over.
   bool FSeenImageData = false;
+  // False for ScanFile: image data is noted, not read.
+  bool FKeepImageData = true;
+  // An fcTL met before the acTL: whether it counts is known only once the acTL has come (or the
+  // image data has, without one), so its data waits here until then.
+  std::vector<uint8_t> FEarlyfcTL;
 };
 
 } // namespace ImagingNetworkGraphics

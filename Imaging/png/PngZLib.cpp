@@ -54,10 +54,12 @@ void TZLibInflater::Read(uint8_t* Buffer, size_t Count) {
 
 void TZLibInflater::Finish() {
   uint8_t Scratch[4096];
-  while (!FEnded) {
+  size_t Discarded = 0;
+  while (!FEnded && Discarded < MaxTrailingBytes) {
     FStream->next_out = Scratch;
     FStream->avail_out = sizeof(Scratch);
     const int Code = inflate(FStream, Z_NO_FLUSH);
+    Discarded += sizeof(Scratch) - FStream->avail_out;
     if (Code == Z_STREAM_END)
       FEnded = true;
     else if (Code != Z_OK)

@@ -35,9 +35,12 @@ public:
   // Fills Buffer with exactly Count bytes; raises EZDecompressionError for corrupt or truncated
   // data and EImagingError when the stream ends before Count bytes came out.
   void Read(uint8_t* Buffer, size_t Count);
-  // Decompresses whatever follows the rows (and discards it) so that a damaged stream end or a
-  // wrong checksum is still reported.
+  // Decompresses what follows the rows (and discards it) so that a damaged stream end or a
+  // wrong checksum is still reported. Extra data beyond MaxTrailingBytes is left unread: a
+  // stream that goes on long after the rows (a few bytes of header over a zlib bomb) would
+  // otherwise cost time out of all proportion to the image.
   void Finish();
+  static constexpr size_t MaxTrailingBytes = 64 * 1024;
 
 private:
   z_stream_s* FStream;

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ApngComposition,
                                          "apng-d2-b1", "apng-dispose1-then-2", "apng-previous-run",
                                          "apng-first-previous", "apng-hidden-default", "apng-clipped",
                                          "apng-whole-frames", "apng-rgba16", "apng-gray-alpha",
-                                         "apng-palette-source", "png-stray-fctl", "png-late-actl"),
+                                         "apng-palette-source", "apng-fctl-before-actl", "png-stray-fctl",
+                                         "png-late-actl"),
                          [](const testing::TestParamInfo<std::string>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)
