@@ -8,7 +8,9 @@
 
 #include "GifFrameSource.h"
 #include "ImagingErrors.h"
+#include "ImagingFileFormats.h"
 #include "LoadedFrameSource.h"
+#include "PngFrameSource.h"
 #include "SafeOutputFile.h"
 #include "gif/GifBlockWalker.h"
 
@@ -30,6 +32,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName) {
   if (!S_ISREG(Status.st_mode)) RaiseImagingError("\"%s\" is not a file.", {FileName});
   try {
     if (StartsWithGifSignature(FileName)) return std::make_unique<TGifFrameSource>(FileName);
+    if (DetectFileFormat(FileName) == ".png") return std::make_unique<TPngFrameSource>(FileName);
     return std::make_unique<TLoadedFrameSource>(FileName);
   } catch (const EBaseException& E) {
     // Messages of the core name the file already; add it only where they do not.

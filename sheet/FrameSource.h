@@ -21,6 +21,8 @@ struct TAnimationInfo {
   std::vector<int32_t> Delays;
   // Number of plays, 0 meaning endless; -1 when the file does not say.
   int32_t LoopCount = -1;
+  // Pixels of all frames as stored, each at its own size (the decoding work); 0 when unknown.
+  int64_t StoredPixels = 0;
 };
 
 class TFrameSource {
