@@ -5,7 +5,11 @@ set -euo pipefail
 kind=${1:-test}
 packages=(cmake g++ make pkg-config ccache zlib1g-dev qt6-base-dev libcli11-dev imagemagick)
 case "$kind" in
-  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev) ;;
+  # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
+  # Node.js installed another way (with its own npm) is kept.
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev chromium)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
   run) ;;
   # tools/screenshot.sh shows the window on a virtual X display; "import" comes with imagemagick.

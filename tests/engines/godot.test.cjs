@@ -1,0 +1,80 @@
+// Our Godot 4 SpriteFrames resources, read by a parser of Godot's text format and checked for
+// everything Godot needs to load and play one: the heading, the sheet images as Texture2D
+// resources, an AtlasTexture per frame whose region (and margin, for trimmed frames) gives back
+// the composed frame, and one animation named after the file whose speed and relative durations
+// give every frame the file's delay.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const S = require('./support.cjs');
+const { parseTres } = require('./godot-tres.cjs');
+
+const isRect2 = (v) => v && v.type === 'Rect2' && v.args.length === 4 && v.args.every(Number.isFinite);
+
+function checkCase(setup, layout) {
+  const label = layout;
+  const file = S.makeSheet(setup, layout, ['--data-format', 'godot'], 'tres');
+  const sections = parseTres(fs.readFileSync(file, 'utf8'));
+  const [head, ...rest] = sections;
+  S.check(head.tag === 'gd_resource' && head.attributes.type === 'SpriteFrames' && head.attributes.format === 3,
+    `${label}: heading ${JSON.stringify(head)}`);
+  const external = rest.filter((s) => s.tag === 'ext_resource');
+  const internal = rest.filter((s) => s.tag === 'sub_resource');
+  const resources = rest.filter((s) => s.tag === 'resource');
+  S.check(rest.length === external.length + internal.length + resources.length, `${label}: unknown sections`);
+  if (head.attributes.load_steps !== undefined)
+    S.check(head.attributes.load_steps === external.length + internal.length + 1, `${label}: load_steps ${head.attributes.load_steps}`);
+  if (!S.check(resources.length === 1 && rest[rest.length - 1].tag === 'resource', `${label}: the [resource] section must come once, last`)) return;
+
+  const images = {};
+  for (const e of external) {
+    S.check(e.attributes.type === 'Texture2D' && typeof e.attributes.id === 'string' && !(e.attributes.id in images),
+      `${label}: ext_resource ${JSON.stringify(e.attributes)}`);
+    // A relative path is read from the resource's own folder.
+    const where = path.resolve(path.dirname(file), e.attributes.path);
+    if (S.check(fs.existsSync(where), `${label}: ${e.attributes.path} does not exist`)) images[e.attributes.id] = S.readPng(where);
+  }
+  const atlases = {};
+  for (const s of internal) {
+    const p = s.properties;
+    const id = s.attributes.id;
+    S.check(s.attributes.type === 'AtlasTexture' && typeof id === 'string' && !(id in atlases), `${label}: sub_resource ${JSON.stringify(s.attributes)}`);
+    S.check(p.atlas && p.atlas.type === 'ExtResource' && p.atlas.args[0] in images, `${label}: ${id} atlas ${JSON.stringify(p.atlas)}`);
+    S.check(isRect2(p.region), `${label}: ${id} region ${JSON.stringify(p.region)}`);
+    S.check(p.margin === undefined || isRect2(p.margin), `${label}: ${id} margin ${JSON.stringify(p.margin)}`);
+    for (const key of Object.keys(p))
+      S.check(['atlas', 'region', 'margin', 'filter_clip'].includes(key), `${label}: ${id} has the unknown property ${key}`);
+    atlases[id] = p;
+  }
+
+  const animations = resources[0].properties.animations;
+  if (!S.check(Array.isArray(animations) && animations.length === 1, `${label}: animations ${JSON.stringify(animations)}`)) return;
+  const a = animations[0];
+  S.check(JSON.stringify(Object.keys(a).sort()) === '["frames","loop","name","speed"]', `${label}: animation keys ${Object.keys(a)}`);
+  S.check(a.name && a.name.stringName === S.title, `${label}: name ${JSON.stringify(a.name)}`);
+  S.check(a.loop === true, `${label}: the file loops endlessly, loop is ${a.loop}`);
+  S.check(typeof a.speed === 'number' && a.speed > 0, `${label}: speed ${a.speed}`);
+  if (!S.check(Array.isArray(a.frames) && a.frames.length === S.delaysMs.length, `${label}: ${a.frames && a.frames.length} frames`)) return;
+
+  a.frames.forEach((f, i) => {
+    S.check(typeof f.duration === 'number' && f.duration > 0, `${label}: frame ${i} duration ${f.duration}`);
+    // Godot shows a frame for its relative duration divided by the speed in frames per second.
+    const shownMs = (f.duration / a.speed) * 1000;
+    S.check(Math.abs(shownMs - S.delaysMs[i]) < 0.01, `${label}: frame ${i} shows ${shownMs} ms instead of ${S.delaysMs[i]}`);
+    const t = f.texture;
+    if (!S.check(t && t.type === 'SubResource' && t.args[0] in atlases, `${label}: frame ${i} texture ${JSON.stringify(t)}`)) return;
+    const atlas = atlases[t.args[0]];
+    const image = images[atlas.atlas.args[0]];
+    const [x, y, w, h] = atlas.region.args;
+    const [mx, my, mw, mh] = atlas.margin ? atlas.margin.args : [0, 0, 0, 0];
+    if (!S.check(image && x >= 0 && y >= 0 && x + w <= image.width && y + h <= image.height, `${label}: frame ${i} region outside its image`)) return;
+    // An AtlasTexture is the region drawn at the margin's position in a texture as large as the
+    // region and the margin's size together.
+    const rebuilt = S.frameFromSheet(image, { x, y, w, h }, { x: mx, y: my }, { w: w + mw, h: h + mh });
+    S.check(S.differentPixels(rebuilt, setup.frames[i]) === 0, `${label}: frame ${i} differs from the composed frame`);
+  });
+}
+
+const setup = S.prepare();
+for (const layout of Object.keys(S.layouts)) checkCase(setup, layout);
+S.finish('Godot SpriteFrames');
