@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +135,51 @@ void BM_BuiltinEngine(benchmark::State& State) {
   State.SetLabel(Name);
 }
 BENCHMARK(BM_BuiltinEngine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+double ProcessCpuMs() {
+  timespec Now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+  return double(Now.tv_sec) * 1000 + double(Now.tv_nsec) / 1e6;
+}
+
+// What trimming (a second decoding pass), packing and merging duplicates (frames kept in
+// memory) cost against the default grid: each iteration runs the four layouts in turn, so a
+// change in the machine's load weighs on all of them alike, and the counters are processor-time
+// ratios to the default grid.
+void BM_LayoutOptionCost(benchmark::State& State) {
+  const std::string Name = SizeNames[State.range(0)];
+  struct TVariant {
+    const char* Name;
+    std::function<void(TSheetOptions&)> Set;
+    double CpuMs = 0;
+  };
+  std::vector<TVariant> Variants = {
+      {"grid", [](TSheetOptions&) {}},
+      {"trim", [](TSheetOptions& O) { O.Trim = true; }},
+      {"packed", [](TSheetOptions& O) { O.Type = TSheetType::Packed; }},
+      {"merge", [](TSheetOptions& O) { O.MergeDuplicates = true; }},
+  };
+  int64_t Runs = 0;
+  for (auto _ : State) {
+    for (TVariant& Variant : Variants) {
+      TSheetJob Job;
+      Job.Input = GifPath(Name);
+      Job.Output = ScratchFolder + "/" + Name + "-" + Variant.Name + ".png";
+      Job.Overwrite = true;
+      Variant.Set(Job.Options);
+      const double Start = ProcessCpuMs();
+      const TSheetJobResult Result = RunSheetJob(Job);
+      Variant.CpuMs += ProcessCpuMs() - Start;
+      benchmark::DoNotOptimize(Result.Sheet.Layout.SheetWidth);
+    }
+    ++Runs;
+  }
+  State.counters["grid_cpu_ms"] = Variants[0].CpuMs / double(Runs);
+  for (size_t I = 1; I < Variants.size(); ++I)
+    State.counters[std::string(Variants[I].Name) + "_ratio"] = Variants[I].CpuMs / Variants[0].CpuMs;
+  State.SetLabel(Name);
+}
+BENCHMARK(BM_LayoutOptionCost)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 void BM_MagickPipeline(benchmark::State& State) {
   const std::string Name = SizeNames[State.range(0)];

@@ -53,24 +53,14 @@ struct TKeptFrames {
 };
 
 TKeptFrames KeepFrames(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options) {
-  const TAnimationInfo& Info = Source.Info();
   const bool Packed = Options.Type == TSheetType::Packed;
   TKeptFrames Kept;
   std::unordered_multimap<uint64_t, int32_t> CellsByHash;
   int64_t KeptPixels = 0;
-  const TImageData* Frame = nullptr;
-  size_t Next = 0;
-  for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
-    if (Options.AfterFrame) Options.AfterFrame();
-    if (Index != Selected[Next]) continue;
-    ++Next;
-    if (Frame->Width != Info.Width || Frame->Height != Info.Height)
-      RaiseImagingError("Frame %d is %d x %d pixels instead of %d x %d.",
-                        {Index, Frame->Width, Frame->Height, Info.Width, Info.Height});
-    const TPixelView Whole{static_cast<const uint8_t*>(Frame->Bits), size_t(Frame->Width) * 4, Frame->Width,
-                           Frame->Height};
+  ForEachSelectedFrame(Source, Selected, Options, [&](int32_t Index, const TImageData& Frame) {
+    const TPixelView Whole = ViewOf(Frame);
     const TPixelRect Visible = FindVisibleBox(Whole);
-    const TPixelRect Box = Packed ? NonEmptyBox(Visible) : TPixelRect{0, 0, Frame->Width, Frame->Height};
+    const TPixelRect Box = Packed ? NonEmptyBox(Visible) : TPixelRect{0, 0, Frame.Width, Frame.Height};
     const TPixelView View = Whole.Crop(Box.X, Box.Y, Box.Width, Box.Height);
 
     int32_t Cell = -1;
@@ -102,7 +92,7 @@ TKeptFrames KeepFrames(TFrameSource& Source, const std::vector<int32_t>& Selecte
     }
     Kept.Frames.push_back(Index);
     Kept.CellOfFrame.push_back(Cell);
-  }
+  });
   if (Kept.Frames.empty()) RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
   return Kept;
 }

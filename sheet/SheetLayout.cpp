@@ -50,8 +50,11 @@ void CheckGridValues(int32_t CellWidth, int32_t CellHeight, int32_t FrameCount, 
 TSheetLayout Finished(TSheetLayout Layout) {
   Layout.SheetCount = int32_t(CeilDiv(Layout.FrameCount, Layout.CellsPerSheet));
   Layout.Rows = Layout.SheetRows(0);
-  const int64_t Width = SheetSide(Layout.Columns, Layout.SlotWidth(), Layout.Spacing, Layout.Margin);
-  const int64_t Height = SheetSide(Layout.Rows, Layout.SlotHeight(), Layout.Spacing, Layout.Margin);
+  // Slots in 64 bits: a large extrusion must reach the size check instead of wrapping around.
+  const int64_t Width = SheetSide(Layout.Columns, int64_t(Layout.CellWidth) + 2 * int64_t(Layout.Extrude),
+                                  Layout.Spacing, Layout.Margin);
+  const int64_t Height = SheetSide(Layout.Rows, int64_t(Layout.CellHeight) + 2 * int64_t(Layout.Extrude),
+                                   Layout.Spacing, Layout.Margin);
   const int64_t RoundedWidth = Layout.PowerOfTwo ? RoundUpToPowerOfTwo(Width) : Width;
   const int64_t RoundedHeight = Layout.PowerOfTwo ? RoundUpToPowerOfTwo(Height) : Height;
   if (RoundedWidth > MaxSide || RoundedHeight > MaxSide)

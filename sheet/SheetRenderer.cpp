@@ -1,16 +1,13 @@
 #include "SheetRenderer.h"
 
 #include <cstring>
+#include <limits>
 
 #include "ImagingErrors.h"
 #include "ImagingUtility.h"
 #include "SheetRendering.h"
 
 namespace {
-
-TPixelView ViewOf(const TImageData& Frame) {
-  return {static_cast<const uint8_t*>(Frame.Bits), size_t(Frame.Width) * 4, Frame.Width, Frame.Height};
-}
 
 // The row of cells being filled: SheetWidth x SlotHeight pixels, transparent where no frame is.
 class TCellRow {
@@ -52,15 +49,8 @@ private:
 TPixelRect MeasureSharedVisibleBox(TFrameSource& Source, const std::vector<int32_t>& Selected,
                                    const TSheetOptions& Options) {
   TPixelRect Box;
-  const TImageData* Frame = nullptr;
-  size_t Next = 0;
-  for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
-    if (Options.AfterFrame) Options.AfterFrame();
-    if (Index != Selected[Next]) continue;
-    ++Next;
-    if (Frame->Width == Source.Info().Width && Frame->Height == Source.Info().Height)
-      Box = UniteBoxes(Box, FindVisibleBox(ViewOf(*Frame)));
-  }
+  ForEachSelectedFrame(Source, Selected, Options,
+                       [&](int32_t, const TImageData& Frame) { Box = UniteBoxes(Box, FindVisibleBox(ViewOf(Frame))); });
   return NonEmptyBox(Box);
 }
 
@@ -94,14 +84,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
     Result.Sheets.push_back(Size);
   };
 
-  const TImageData* Frame = nullptr;
-  size_t Next = 0; // the next selected frame
-  for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
-    if (Options.AfterFrame) Options.AfterFrame();
-    if (Index != Selected[Next]) continue;
-    if (Frame->Width != Info.Width || Frame->Height != Info.Height)
-      RaiseImagingError("Frame %d is %d x %d pixels instead of %d x %d.",
-                        {Index, Frame->Width, Frame->Height, Info.Width, Info.Height});
+  ForEachSelectedFrame(Source, Selected, Options, [&](int32_t Index, const TImageData& Frame) {
     const int32_t Cell = int32_t(Result.PlacedFrames.size());
     if (Planned.CellSheet(Cell) != Sheet) {
       if (Writer) FinishSheet(Cell);
@@ -110,13 +93,12 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
       Writer->WriteTransparentRows(Planned.Margin);
       CellRowsWritten = 0;
     }
-    CellRow.Place(ViewOf(*Frame).Crop(Crop.X, Crop.Y, Crop.Width, Crop.Height), Cell);
+    CellRow.Place(ViewOf(Frame).Crop(Crop.X, Crop.Y, Crop.Width, Crop.Height), Cell);
     Result.PlacedFrames.push_back(Index);
     Result.Placements.push_back(
         PlaceFrame(Info, Options, Index, Cell, Sheet, Planned.CellLeft(Cell), Planned.CellTop(Cell), Crop));
-    ++Next;
     if ((Cell % Planned.CellsPerSheet + 1) % Planned.Columns == 0) FlushCellRow();
-  }
+  });
   if (Result.PlacedFrames.empty())
     RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
   // A broken frame that the decoder dropped shortens the animation: the last sheet then has the
@@ -127,6 +109,26 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
 }
 
 } // namespace
+
+TPixelView ViewOf(const TImageData& Frame) {
+  return {static_cast<const uint8_t*>(Frame.Bits), size_t(Frame.Width) * 4, Frame.Width, Frame.Height};
+}
+
+void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
+                          const std::function<void(int32_t Index, const TImageData& Frame)>& Use) {
+  const TAnimationInfo& Info = Source.Info();
+  const TImageData* Frame = nullptr;
+  size_t Next = 0; // the next selected frame
+  for (int32_t Index = 0; Next < Selected.size() && Source.NextFrame(Frame); ++Index) {
+    if (Options.AfterFrame) Options.AfterFrame();
+    if (Index != Selected[Next]) continue;
+    if (Frame->Width != Info.Width || Frame->Height != Info.Height)
+      RaiseImagingError("Frame %d is %d x %d pixels instead of %d x %d.",
+                        {Index, Frame->Width, Frame->Height, Info.Width, Info.Height});
+    Use(Index, *Frame);
+    ++Next;
+  }
+}
 
 std::unique_ptr<TPngSheetWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
                                                  const TSheetSize& Size, const TSheetOptions& Options) {
@@ -166,8 +168,15 @@ TPlacedFrame PlaceFrame(const TAnimationInfo& Info, const TSheetOptions& Options
 
 TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Options, const TSheetStreams& Streams,
                                 const TFrameSourceOpener& Reopen) {
-  if (Options.Scale < 1) RaiseImagingError("The scale must be at least 1, not %d.", {Options.Scale});
   const TAnimationInfo& Info = Source.Info();
+  if (Options.Scale < 1) RaiseImagingError("The scale must be at least 1, not %d.", {Options.Scale});
+  if (Options.Extrude < 0) RaiseImagingError("The extrusion cannot be negative (%d).", {Options.Extrude});
+  // Scaled and extruded cells must keep within 31 bits, as every sheet side does.
+  const int64_t Largest = int64_t(Info.Width > Info.Height ? Info.Width : Info.Height) * Options.Scale +
+                          2 * int64_t(Options.Extrude);
+  if (Largest > std::numeric_limits<int32_t>::max())
+    RaiseImagingError("Frames of %d x %d pixels scaled %d times with %d pixels of extrusion are too large.",
+                      {Info.Width, Info.Height, Options.Scale, Options.Extrude});
   const std::vector<int32_t> Selected = ResolveFrameSelection(Options.Frames, Info.FrameCount);
   TSheetResult Result;
   if (Options.Type == TSheetType::Packed || Options.MergeDuplicates) {

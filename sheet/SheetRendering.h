@@ -12,6 +12,14 @@
 std::unique_ptr<TPngSheetWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
                                                  const TSheetSize& Size, const TSheetOptions& Options);
 
+// Reads the animation front to back and hands each selected frame (of the animation's size, or
+// EImagingError) to Use with its index; calls Options.AfterFrame after every frame read.
+void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
+                          const std::function<void(int32_t Index, const TImageData& Frame)>& Use);
+
+// The frame as a pixel view.
+TPixelView ViewOf(const TImageData& Frame);
+
 // The grid request that Options describe.
 TGridRequest GridRequestOf(const TSheetOptions& Options);
 
