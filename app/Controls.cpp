@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -21,17 +22,32 @@ void TImageControl::SetWrapMode(TImageWrapMode Value) {
 }
 
 void TImageControl::paintEvent(QPaintEvent*) {
-  if (FBitmap.isNull())
-    return;
   QPainter Painter(this);
   if (FWrapMode == TImageWrapMode::Tile) {
-    Painter.drawTiledPixmap(rect(), FTile);
+    if (!FBitmap.isNull())
+      Painter.drawTiledPixmap(rect(), FTile);
     return;
   }
-  QSize Fitted = FBitmap.size().scaled(size(), Qt::KeepAspectRatio);
-  QRect Target(QPoint((width() - Fitted.width()) / 2, (height() - Fitted.height()) / 2), Fitted);
-  Painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  Painter.drawImage(Target, FBitmap);
+  if (!FBitmap.isNull()) {
+    QSize Fitted = FBitmap.size().scaled(size(), Qt::KeepAspectRatio);
+    QRect Target(QPoint((width() - Fitted.width()) / 2, (height() - Fitted.height()) / 2), Fitted);
+    // Enlarged pictures (pixel art, mostly) keep sharp pixels; reduced ones are smoothed.
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, Fitted.width() < FBitmap.width());
+    Painter.drawImage(Target, FBitmap);
+  }
+  if (hasFocus()) {
+    Painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));
+    Painter.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+}
+
+// Space opens the file dialog, as a click does, when the drop area has the keyboard focus.
+void TImageControl::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Space && !Event->isAutoRepeat() && OnClick) {
+    OnClick(this);
+    return;
+  }
+  QWidget::keyPressEvent(Event);
 }
 
 void TImageControl::mousePressEvent(QMouseEvent* Event) {

@@ -23,7 +23,7 @@ enum class TImageWrapMode {
   Tile, // repeated from the top-left corner, unscaled
 };
 
-// Shows one bitmap. The bitmap is a Qt property named "Bitmap" so that an animation can find
+// Shows one bitmap, enlarged pixel by pixel or reduced smoothly to fit. The bitmap is a Qt property named "Bitmap" so that an animation can find
 // it by name and write frames into it.
 class TImageControl : public QWidget {
   Q_OBJECT
@@ -45,6 +45,7 @@ protected:
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;

@@ -1,16 +1,27 @@
 #include "Main.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
-#include <exception>
+#include <QToolButton>
 
+#include "AnimationFileKind.h"
 #include "Controls.h"
+#include "FrameSource.h"
 #include "KivImageAnimation.h"
 #include "MouseCursor.h"
 #include "ZulFuncOpen.h"
@@ -21,10 +32,23 @@ namespace {
 const char* const ImageMagickDownloadPage = "https://imagemagick.org/script/download.php";
 
 QString Quoted(const QString& Text) { return QLatin1Char('"') + Text + QLatin1Char('"'); }
+
+QString LoopText(int32_t LoopCount) {
+  if (LoopCount == 0)
+    return QStringLiteral("loops forever");
+  if (LoopCount < 0 || LoopCount == 1)
+    return QStringLiteral("plays once");
+  return QStringLiteral("plays %1 times").arg(LoopCount);
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
+  AskOverwrite = [this](const QString& ExistingFile) { return AskOverwriteInDialog(ExistingFile); };
+  AskUseBuiltIn = [this](const QString& ToolFolder) { return AskUseBuiltInInDialog(ToolFolder); };
+  OpenUrl = [](const QUrl& Url) { QDesktopServices::openUrl(Url); };
   CreateLayout();
+  SetTabOrder();
+  CreateShortcuts();
   ConnectEvents();
   FormCreate(this);
 }
@@ -41,10 +65,37 @@ void TMainForm::ConnectEvents() {
   };
   connect(ImageMagickPathButton, &QPushButton::clicked, this,
           [this] { ImageMagickPathButtonClick(ImageMagickPathButton); });
+  connect(OutputFolderButton, &QPushButton::clicked, this,
+          [this] { OutputFolderButtonClick(OutputFolderButton); });
   DownloadImageMagickLabel->OnClick = [this](QObject* Sender) { DownloadImageMagickLabelClick(Sender); };
   connect(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(StartButton); });
   connect(EngineComboBox, &QComboBox::currentIndexChanged, this,
           [this] { EngineComboBoxChange(EngineComboBox); });
+  connect(OpenSheetButton, &QPushButton::clicked, this, [this] { OpenSheetButtonClick(OpenSheetButton); });
+  connect(ShowInFolderButton, &QPushButton::clicked, this,
+          [this] { ShowInFolderButtonClick(ShowInFolderButton); });
+  connect(KivImageAnimation1, &TKivImageAnimation::Loaded, this,
+          [this] { KivImageAnimation1Loaded(KivImageAnimation1); });
+}
+
+void TMainForm::CreateShortcuts() {
+  auto* Open = new QShortcut(QKeySequence::Open, this);
+  connect(Open, &QShortcut::activated, this, [this] {
+    if (!Converting())
+      IconImageClick(IconImage);
+  });
+  // Enter starts only when Start could be clicked; while a conversion runs it does nothing, so
+  // that a key pressed twice does not cancel what the first press began.
+  for (const QKeySequence& Keys : {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_Return),
+                                   QKeySequence(Qt::Key_Enter)}) {
+    auto* Start = new QShortcut(Keys, this);
+    connect(Start, &QShortcut::activated, this, [this] {
+      if (StartButton->isEnabled() && !Converting())
+        StartButtonClick(StartButton);
+    });
+  }
+  auto* Cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(Cancel, &QShortcut::activated, this, [this] { Workflow.Cancel(); });
 }
 
 void TMainForm::FormCreate(QObject*) {
@@ -52,6 +103,8 @@ void TMainForm::FormCreate(QObject*) {
   QImage Tile;
   LoadBitmapFromResource(Tile, "GridBW");
   BackImage->SetBitmap(Tile);
+  LoadSettings();
+  EngineComboBoxChange(EngineComboBox);
 }
 
 void TMainForm::AppendLog(const QString& Text) {
@@ -64,35 +117,63 @@ void TMainForm::SelectImageFile(const QString& FileName) {
   StartButton->setEnabled(true);
 }
 
-void TMainForm::TakeImageFile(const QString& FileName) {
+// Files that are no GIF or animated PNG are named in the log and left out; the others become
+// the batch, and the first of them is previewed.
+void TMainForm::TakeImageFiles(const QStringList& FileNames) {
+  if (Converting()) {
+    AppendLog(QStringLiteral("Other files can be chosen once the conversion has ended or was canceled."));
+    return;
+  }
+  QStringList Accepted;
+  for (const QString& FileName : FileNames) {
+    if (IsAnimationFile(FileName.toStdString()))
+      Accepted << FileName;
+    else
+      AppendLog(Quoted(FileName) + QStringLiteral(" is not a GIF or animated PNG file, so it was left out."));
+  }
+  if (Accepted.isEmpty())
+    return;
+  const QString& First = Accepted.constFirst();
   try {
-    SelectImageFile(FileName);
-    KivImageAnimation1->SetFileName(FileName);
+    SelectImageFile(First);
+    FBatch = Accepted;
+    KivImageAnimation1->SetFileName(First);
     KivImageAnimation1->SetEnabled(true);
   } catch (...) {
-    AppendLog(QStringLiteral("Can't load image file ") + Quoted(FileName));
+    AppendLog(QStringLiteral("Can't load image file ") + Quoted(First));
   }
+  for (const QString& FileName : Accepted)
+    AddRecentFile(FileName);
+  if (Accepted.size() > 1)
+    AppendLog(QStringLiteral("%1 files are chosen; Start converts them one after another with the same settings.")
+                  .arg(Accepted.size()));
+  ShowFileInfo();
 }
 
-void TMainForm::OpenImageFile(const QString& FileName) { TakeImageFile(FileName); }
+void TMainForm::OpenImageFile(const QString& FileName) { TakeImageFiles({FileName}); }
+
+void TMainForm::OpenImageFiles(const QStringList& FileNames) { TakeImageFiles(FileNames); }
 
 void TMainForm::IconImageClick(QObject*) {
+  if (!FBatch.isEmpty())
+    OpenDialog1->setDirectory(QFileInfo(FBatch.constFirst()).absolutePath());
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
     return;
-  TakeImageFile(OpenDialog1->selectedFiles().constFirst());
+  TakeImageFiles(OpenDialog1->selectedFiles());
 }
 
-// Only the first file counts, as only the first is taken on the drop.
+// A drag is taken when at least one of its files is an animation; the drop names the others.
 void TMainForm::IconImageDragOver(QObject*, const QStringList& Files, TDragOperation& Operation) {
-  if (Files.isEmpty())
-    return;
-  if (IsAcceptedImageFile(Files.constFirst().toStdString()))
-    Operation = TDragOperation::Copy;
+  for (const QString& File : Files)
+    if (IsAnimationFile(File.toStdString())) {
+      Operation = TDragOperation::Copy;
+      return;
+    }
 }
 
 void TMainForm::IconImageDragDrop(QObject*, const QStringList& Files) {
   if (!Files.isEmpty())
-    TakeImageFile(Files.constFirst());
+    TakeImageFiles(Files);
 }
 
 void TMainForm::ImageMagickPathButtonClick(QObject*) {
@@ -102,30 +183,100 @@ void TMainForm::ImageMagickPathButtonClick(QObject*) {
         QString::fromStdString(IncludeTrailingPathDelimiter(Folder.toStdString())));
 }
 
+void TMainForm::OutputFolderButtonClick(QObject*) {
+  QString Start = OutputFolderEdit->text();
+  if (Start.isEmpty() && !Workflow.ImagePath.empty())
+    Start = QString::fromStdString(Workflow.ImagePath);
+  QString Folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for the sheets"), Start);
+  if (!Folder.isEmpty())
+    OutputFolderEdit->setText(QString::fromStdString(IncludeTrailingPathDelimiter(Folder.toStdString())));
+}
+
 void TMainForm::DownloadImageMagickLabelClick(QObject*) { TZulOpen::Open(ImageMagickDownloadPage); }
 
 TSheetEngine TMainForm::SelectedEngine() const {
   return static_cast<TSheetEngine>(EngineComboBox->currentData().toInt());
 }
 
-// The tool folder only matters to ImageMagick.
+void TMainForm::SelectEngine(TSheetEngine Engine) {
+  EngineComboBox->setCurrentIndex(EngineComboBox->findData(int(Engine)));
+}
+
+// The tool folder and the download link only matter to ImageMagick, the options only to the
+// built-in engine.
 void TMainForm::EngineComboBoxChange(QObject*) {
   const bool UsesTool = SelectedEngine() == TSheetEngine::ImageMagick;
   ImageMagickPathEdit->setEnabled(UsesTool);
   ImageMagickPathButton->setEnabled(UsesTool);
+  DownloadImageMagickLabel->setVisible(UsesTool);
+  BuiltInOptionsGroup->setEnabled(!UsesTool);
 }
 
-void TMainForm::StartButtonClick(QObject*) {
-  if (Workflow.Running())
+void TMainForm::OpenSheetButtonClick(QObject*) {
+  if (!FLastSheet.isEmpty())
+    OpenUrl(QUrl::fromLocalFile(FLastSheet));
+}
+
+void TMainForm::ShowInFolderButtonClick(QObject*) {
+  if (!FLastSheet.isEmpty())
+    OpenUrl(QUrl::fromLocalFile(QFileInfo(FLastSheet).absolutePath()));
+}
+
+void TMainForm::KivImageAnimation1Loaded(QObject*) {
+  ShowFileInfo();
+  if (const QString Error = KivImageAnimation1->LoadError(); !Error.isEmpty())
+    AppendLog(QStringLiteral("Can't load image file ") + Quoted(KivImageAnimation1->FileName()) +
+              QStringLiteral(": ") + Error);
+}
+
+// Name, size, frame count, length of one pass and loop count of the previewed file.
+void TMainForm::ShowFileInfo() {
+  const bool Loading = KivImageAnimation1->Loading();
+  LoadingIndicator->setVisible(Loading);
+  const QString Name = QFileInfo(KivImageAnimation1->FileName()).fileName();
+  if (Loading) {
+    InfoLabel->setText(QStringLiteral("Loading %1...").arg(Name));
     return;
-  const std::string ToolFolder = IncludeTrailingPathDelimiter(ImageMagickPathEdit->text().toStdString());
-  ImageMagickPathEdit->setText(QString::fromStdString(ToolFolder));
-  try {
-    Workflow.Start(ToolFolder, ColSpinBox->value(), SelectedEngine());
-  } catch (const std::exception& Error) {
-    // An exception must not unwind through Qt's event dispatch; the log is the place for it.
-    AppendLog(QString::fromUtf8(Error.what()));
   }
+  const TAnimationInfo* Info = KivImageAnimation1->AttachedInfo();
+  if (Info == nullptr) {
+    InfoLabel->setText(Name.isEmpty() ? QString() : QStringLiteral("%1 cannot be shown.").arg(Name));
+    return;
+  }
+  int64_t TotalMs = 0;
+  for (int32_t Delay : Info->Delays)
+    TotalMs += PlayedDelayMs(Delay);
+  QString Text = QStringLiteral("%1: %2 x %3 pixels, %4 frame%5, %6 s, %7")
+                     .arg(Name)
+                     .arg(Info->Width)
+                     .arg(Info->Height)
+                     .arg(Info->FrameCount)
+                     .arg(Info->FrameCount == 1 ? QString() : QStringLiteral("s"))
+                     .arg(double(TotalMs) / 1000, 0, 'f', 2)
+                     .arg(LoopText(Info->LoopCount));
+  if (FBatch.size() > 1)
+    Text += QStringLiteral(" (1 of %1 files)").arg(FBatch.size());
+  InfoLabel->setText(Text);
+}
+
+void TMainForm::AddRecentFile(const QString& FileName) {
+  constexpr qsizetype MaxRecentFiles = 8;
+  const QString Absolute = QFileInfo(FileName).absoluteFilePath();
+  FRecentFiles.removeAll(Absolute);
+  FRecentFiles.prepend(Absolute);
+  while (FRecentFiles.size() > MaxRecentFiles)
+    FRecentFiles.removeLast();
+  FillRecentMenu();
+}
+
+void TMainForm::FillRecentMenu() {
+  RecentMenu->clear();
+  for (const QString& FileName : FRecentFiles)
+    RecentMenu->addAction(FileName, this, [this, FileName] {
+      if (!Converting())
+        TakeImageFiles({FileName});
+    });
+  RecentButton->setEnabled(!FRecentFiles.isEmpty());
 }
 
 void TMainForm::AppendLog(const std::string& Text) { AppendLog(QString::fromStdString(Text)); }

@@ -1,27 +1,39 @@
-// The main window: the drop area with the animated preview, the conversion settings, the
-// Start button and the log. The conversion itself lives in TConversionWorkflow.
+// The main window: the drop area with the animated preview and a line about the chosen file,
+// the engine and its options, the Start button with the progress of a conversion, the actions
+// on the finished sheet, and the log. The conversion itself lives in TConversionWorkflow.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "ConversionWorkflow.h"
 
+class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
-class QPushButton;
 class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QToolBar;
+class QToolButton;
 class TClickableLabel;
 class TDashedRectangle;
 class TGradientRectangle;
 class TImageControl;
 class TKivImageAnimation;
 enum class TDragOperation;
+
+// The answer to "the sheet already exists".
+enum class TOverwriteAnswer { Replace, KeepBoth, Cancel };
 
 class TMainForm : public QWidget, private TConversionHost {
   Q_OBJECT
@@ -30,8 +42,9 @@ public:
   explicit TMainForm(QWidget* Parent = nullptr);
   ~TMainForm() override;
 
-  // Takes FileName as if it had been dropped on the drop area (for the command line).
+  // Takes FileNames as if they had been dropped on the drop area (for the command line).
   void OpenImageFile(const QString& FileName);
+  void OpenImageFiles(const QStringList& FileNames);
 
   // The chosen file's parts and the tool's program name, as the workflow holds them.
   const std::string& ImageFilePath() const { return Workflow.ImageFilePath; }
@@ -39,6 +52,17 @@ public:
   const std::string& ImageFile() const { return Workflow.ImageFile; }
   const std::string& DesImageFile() const { return Workflow.DesImageFile; }
   const std::string& MagickExe() const { return Workflow.MagickExe; }
+  // The files Start converts, one after another; the first is the one previewed.
+  const QStringList& BatchFiles() const { return FBatch; }
+  // The sheet of the last successful conversion; empty before one.
+  const QString& LastSheet() const { return FLastSheet; }
+  bool Converting() const { return Workflow.Running(); }
+
+  // Questions the window asks; they show message boxes unless replaced (as tests do).
+  std::function<TOverwriteAnswer(const QString& ExistingFile)> AskOverwrite;
+  std::function<bool(const QString& ToolFolder)> AskUseBuiltIn;
+  // Opens a document or folder with the desktop's program for it.
+  std::function<void(const QUrl& Url)> OpenUrl;
 
   // Event handlers, named after the control and the event.
   void FormCreate(QObject* Sender);
@@ -46,28 +70,60 @@ public:
   void IconImageDragOver(QObject* Sender, const QStringList& Files, TDragOperation& Operation);
   void IconImageDragDrop(QObject* Sender, const QStringList& Files);
   void ImageMagickPathButtonClick(QObject* Sender);
+  void OutputFolderButtonClick(QObject* Sender);
   void DownloadImageMagickLabelClick(QObject* Sender);
   void StartButtonClick(QObject* Sender);
   void EngineComboBoxChange(QObject* Sender);
+  void OpenSheetButtonClick(QObject* Sender);
+  void ShowInFolderButtonClick(QObject* Sender);
+  void KivImageAnimation1Loaded(QObject* Sender);
+
+  // Window settings, kept between runs.
+  void LoadSettings();
+  void SaveSettings() const;
+
+protected:
+  void closeEvent(QCloseEvent* Event) override;
 
 private:
   void CreateLayout();
+  void CreateShortcuts();
+  void SetTabOrder();
   void ConnectEvents();
   void AppendLog(const QString& Text);
   TSheetEngine SelectedEngine() const;
+  void SelectEngine(TSheetEngine Engine);
   void SelectImageFile(const QString& FileName);
-  void TakeImageFile(const QString& FileName);
+  void TakeImageFiles(const QStringList& FileNames);
+  void AddRecentFile(const QString& FileName);
+  void FillRecentMenu();
+  void ShowFileInfo();
+  TConversionSettings CurrentSettings() const;
+  void ConvertBatch();
+  bool ChooseSheetFile(TConversionSettings& Settings);
+  void SetConverting(bool Converting);
+  void FinishConversion(const TConversionOutcome& Outcome);
+  void LockImagingCore();
+  TOverwriteAnswer AskOverwriteInDialog(const QString& ExistingFile);
+  bool AskUseBuiltInInDialog(const QString& ToolFolder);
 
   // TConversionHost
   void AppendLog(const std::string& Text) override;
   void ClearLog() override;
   void ProcessMessages() override;
   void SetBusyCursor(bool Busy) override;
+  void ShowProgress(int Done, int Total) override;
 
   TConversionWorkflow Workflow{*this};
+  QStringList FBatch;
+  QStringList FRecentFiles;
+  QString FLastSheet;
+  bool FCloseWhenDone = false; // the window was closed during a conversion
 
   QToolBar* ToolBar1 = nullptr;
   QLabel* Label1 = nullptr;
+  QToolButton* RecentButton = nullptr;
+  QMenu* RecentMenu = nullptr;
   QWidget* SrcImageLayout = nullptr;
   TGradientRectangle* BackRectangle = nullptr;
   QLabel* DocLabel = nullptr;
@@ -75,6 +131,12 @@ private:
   TImageControl* BackImage = nullptr;
   TImageControl* IconImage = nullptr;
   TKivImageAnimation* KivImageAnimation1 = nullptr;
+  QWidget* InfoLayout = nullptr;
+  QProgressBar* LoadingIndicator = nullptr;
+  QLabel* InfoLabel = nullptr;
+  QWidget* EngineLayout = nullptr;
+  QLabel* EngineLabel = nullptr;
+  QComboBox* EngineComboBox = nullptr;
   QWidget* OptionLayout = nullptr;
   QWidget* ColLayout = nullptr;
   QSpinBox* ColSpinBox = nullptr;
@@ -83,11 +145,18 @@ private:
   QLabel* ImageMagickPathLabel = nullptr;
   QLineEdit* ImageMagickPathEdit = nullptr;
   QPushButton* ImageMagickPathButton = nullptr;
-  QWidget* EngineLayout = nullptr;
-  QLabel* EngineLabel = nullptr;
-  QComboBox* EngineComboBox = nullptr;
+  QGroupBox* BuiltInOptionsGroup = nullptr;
+  QSpinBox* SpacingSpinBox = nullptr;
+  QSpinBox* MarginSpinBox = nullptr;
+  QLineEdit* FramesEdit = nullptr;
+  QCheckBox* DataCheckBox = nullptr;
+  QLineEdit* OutputFolderEdit = nullptr;
+  QPushButton* OutputFolderButton = nullptr;
   TClickableLabel* DownloadImageMagickLabel = nullptr;
   QPushButton* StartButton = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* OpenSheetButton = nullptr;
+  QPushButton* ShowInFolderButton = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
 };

@@ -1,13 +1,19 @@
 // The main window's controls, their places and their fixed settings, built in one place.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Controls.h"
@@ -19,6 +25,8 @@ namespace {
 
 constexpr int ClientWidth = 420;
 constexpr int ClientHeight = 542;
+// Spacing and margin in pixels: generous, yet far below the sheet's pixel-count limit.
+constexpr int MaxGap = 1000;
 const QColor LightGray(0xD3, 0xD3, 0xD3);
 
 template <class TControl> TControl* Named(TControl* Control, const char* Name) {
@@ -31,11 +39,18 @@ QFont FontOfSize(QFont Font, int PixelSize) {
   return Font;
 }
 
+QSpinBox* GapSpinBox(QWidget* Parent, const char* Name) {
+  auto* Box = Named(new QSpinBox(Parent), Name);
+  Box->setRange(0, MaxGap);
+  Box->setSuffix(QStringLiteral(" px"));
+  return Box;
+}
+
 } // namespace
 
 void TMainForm::CreateLayout() {
   setWindowTitle(QStringLiteral("Tessary by Orvel"));
-  resize(ClientWidth, ClientHeight);
+  setWindowIcon(QIcon(QStringLiteral(":/tessary.svg")));
   // The control widths below were laid out for 12-pixel text; only the titles are larger.
   setFont(FontOfSize(font(), 12));
   auto* Root = new QVBoxLayout(this);
@@ -49,10 +64,18 @@ void TMainForm::CreateLayout() {
   Label1->setAlignment(Qt::AlignCenter);
   Label1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   ToolBar1->addWidget(Label1);
+  RecentButton = Named(new QToolButton(ToolBar1), "RecentButton");
+  RecentButton->setText(QStringLiteral("Recent"));
+  RecentButton->setToolTip(QStringLiteral("Open a file chosen before."));
+  RecentButton->setPopupMode(QToolButton::InstantPopup);
+  RecentMenu = Named(new QMenu(RecentButton), "RecentMenu");
+  RecentButton->setMenu(RecentMenu);
+  ToolBar1->addWidget(RecentButton);
   Root->addWidget(ToolBar1);
 
   // The drop area: gradient background, dashed frame, checkerboard, preview on top.
   SrcImageLayout = Named(new QWidget(this), "SrcImageLayout");
+  SrcImageLayout->setMinimumHeight(150);
   auto* SrcLayout = new QVBoxLayout(SrcImageLayout);
   SrcLayout->setContentsMargins(0, 0, 0, 0);
   BackRectangle = Named(new TGradientRectangle(LightGray, Qt::white, SrcImageLayout), "BackRectangle");
@@ -80,13 +103,51 @@ void TMainForm::CreateLayout() {
   IconLayout->addWidget(BackImage, 0, 0);
   IconImage = Named(new TImageControl(IconRectangle), "IconImage");
   IconImage->setAcceptDrops(true);
+  IconImage->setFocusPolicy(Qt::StrongFocus);
+  IconImage->setToolTip(QStringLiteral("Drop GIF or animated PNG files here, or press Space to choose them."));
   IconLayout->addWidget(IconImage, 0, 0);
-  Root->addWidget(SrcImageLayout, 1);
+  Root->addWidget(SrcImageLayout, 3);
 
   KivImageAnimation1 = Named(new TKivImageAnimation(IconImage), "KivImageAnimation1");
   KivImageAnimation1->SetDuration(1);
   KivImageAnimation1->SetLoop(true);
   KivImageAnimation1->SetPropertyName(QStringLiteral("bitmap"));
+
+  // A line about the chosen file, with a busy bar while it loads.
+  InfoLayout = Named(new QWidget(this), "InfoLayout");
+  auto* InfoRow = new QHBoxLayout(InfoLayout);
+  InfoRow->setContentsMargins(10, 2, 10, 2);
+  LoadingIndicator = Named(new QProgressBar(InfoLayout), "LoadingIndicator");
+  LoadingIndicator->setRange(0, 0);
+  LoadingIndicator->setFixedSize(60, 12);
+  LoadingIndicator->setTextVisible(false);
+  LoadingIndicator->hide();
+  InfoRow->addWidget(LoadingIndicator);
+  InfoLabel = Named(new QLabel(InfoLayout), "InfoLabel");
+  InfoLabel->setAlignment(Qt::AlignCenter);
+  InfoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  InfoRow->addWidget(InfoLabel, 1);
+  Root->addWidget(InfoLayout);
+
+  // Which engine makes the sheet: the built-in one in this process, or ImageMagick's two runs.
+  EngineLayout = Named(new QWidget(this), "EngineLayout");
+  EngineLayout->setFixedHeight(30);
+  auto* EngineRow = new QHBoxLayout(EngineLayout);
+  EngineRow->setContentsMargins(0, 4, 0, 0);
+  EngineRow->setSpacing(0);
+  EngineLabel = Named(new QLabel(QStringLiteral("Engine :"), EngineLayout), "EngineLabel");
+  EngineLabel->setFixedWidth(55 - 3);
+  EngineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  EngineRow->addWidget(EngineLabel);
+  EngineRow->addSpacing(3);
+  EngineComboBox = Named(new QComboBox(EngineLayout), "EngineComboBox");
+  EngineComboBox->addItem(QStringLiteral("Built-in"), int(TSheetEngine::BuiltIn));
+  EngineComboBox->addItem(QStringLiteral("ImageMagick"), int(TSheetEngine::ImageMagick));
+  EngineComboBox->setFixedWidth(112);
+  EngineLabel->setBuddy(EngineComboBox);
+  EngineRow->addWidget(EngineComboBox);
+  EngineRow->addStretch(1);
+  Root->addWidget(EngineLayout);
 
   OptionLayout = Named(new QWidget(this), "OptionLayout");
   OptionLayout->setFixedHeight(42);
@@ -103,6 +164,7 @@ void TMainForm::CreateLayout() {
   Label2 = Named(new QLabel(QStringLiteral("Column :"), ColLayout), "Label2");
   Label2->setGeometry(55 - 70, 10 + 2, 70, 17);
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label2->setBuddy(ColSpinBox);
   Options->addWidget(ColLayout);
 
   layoutSDKTransPath2 = Named(new QWidget(OptionLayout), "layoutSDKTransPath2");
@@ -125,30 +187,54 @@ void TMainForm::CreateLayout() {
   ImageMagickPathButton = Named(new QPushButton(QStringLiteral("..."), layoutSDKTransPath2),
                                 "ImageMagickPathButton");
   ImageMagickPathButton->setFixedWidth(34);
+  ImageMagickPathButton->setToolTip(QStringLiteral("Choose the folder of ImageMagick."));
   PathRow->addWidget(ImageMagickPathButton);
   PathRow->addSpacing(5);
   Options->addWidget(layoutSDKTransPath2, 1);
   Root->addWidget(OptionLayout);
 
-  // Which engine makes the sheet: ImageMagick's two runs, or the built-in one in this process.
-  EngineLayout = Named(new QWidget(this), "EngineLayout");
-  EngineLayout->setFixedHeight(26);
-  auto* EngineRow = new QHBoxLayout(EngineLayout);
-  EngineRow->setContentsMargins(0, 0, 0, 4);
-  EngineRow->setSpacing(0);
-  EngineLabel = Named(new QLabel(QStringLiteral("Engine :"), EngineLayout), "EngineLabel");
-  EngineLabel->setFixedWidth(55 - 3);
-  EngineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  EngineRow->addWidget(EngineLabel);
-  EngineRow->addSpacing(3);
-  EngineComboBox = Named(new QComboBox(EngineLayout), "EngineComboBox");
-  EngineComboBox->addItem(QStringLiteral("ImageMagick"), int(TSheetEngine::ImageMagick));
-  EngineComboBox->addItem(QStringLiteral("Built-in"), int(TSheetEngine::BuiltIn));
-  EngineComboBox->setFixedWidth(112);
-  EngineLabel->setBuddy(EngineComboBox);
-  EngineRow->addWidget(EngineComboBox);
-  EngineRow->addStretch(1);
-  Root->addWidget(EngineLayout);
+  // The built-in engine's options, with the command line's meaning and defaults.
+  BuiltInOptionsGroup = Named(new QGroupBox(QStringLiteral("Built-in options"), this), "BuiltInOptionsGroup");
+  auto* OptionsGrid = new QGridLayout(BuiltInOptionsGroup);
+  OptionsGrid->setContentsMargins(8, 4, 8, 4);
+  OptionsGrid->setVerticalSpacing(4);
+  SpacingSpinBox = GapSpinBox(BuiltInOptionsGroup, "SpacingSpinBox");
+  SpacingSpinBox->setToolTip(QStringLiteral("Transparent pixels between neighbouring frames."));
+  MarginSpinBox = GapSpinBox(BuiltInOptionsGroup, "MarginSpinBox");
+  MarginSpinBox->setToolTip(QStringLiteral("Transparent pixels around the whole grid."));
+  auto* SpacingLabel = new QLabel(QStringLiteral("Spacing :"), BuiltInOptionsGroup);
+  SpacingLabel->setBuddy(SpacingSpinBox);
+  auto* MarginLabel = new QLabel(QStringLiteral("Margin :"), BuiltInOptionsGroup);
+  MarginLabel->setBuddy(MarginSpinBox);
+  OptionsGrid->addWidget(SpacingLabel, 0, 0, Qt::AlignRight);
+  OptionsGrid->addWidget(SpacingSpinBox, 0, 1);
+  OptionsGrid->addWidget(MarginLabel, 0, 2, Qt::AlignRight);
+  OptionsGrid->addWidget(MarginSpinBox, 0, 3);
+  FramesEdit = Named(new QLineEdit(BuiltInOptionsGroup), "FramesEdit");
+  FramesEdit->setPlaceholderText(QStringLiteral("all, or e.g. 0-3,6"));
+  FramesEdit->setToolTip(QStringLiteral("Frames to put on the sheet, counted from 0."));
+  auto* FramesLabel = new QLabel(QStringLiteral("Frames :"), BuiltInOptionsGroup);
+  FramesLabel->setBuddy(FramesEdit);
+  OptionsGrid->addWidget(FramesLabel, 1, 0, Qt::AlignRight);
+  OptionsGrid->addWidget(FramesEdit, 1, 1);
+  DataCheckBox = Named(new QCheckBox(QStringLiteral("Data file (JSON)"), BuiltInOptionsGroup), "DataCheckBox");
+  DataCheckBox->setToolTip(QStringLiteral("Also write the frames' places and durations beside the sheet."));
+  OptionsGrid->addWidget(DataCheckBox, 1, 2, 1, 2);
+  OutputFolderEdit = Named(new QLineEdit(BuiltInOptionsGroup), "OutputFolderEdit");
+  OutputFolderEdit->setPlaceholderText(QStringLiteral("beside the source"));
+  OutputFolderButton = Named(new QPushButton(QStringLiteral("..."), BuiltInOptionsGroup), "OutputFolderButton");
+  OutputFolderButton->setFixedWidth(34);
+  OutputFolderButton->setToolTip(QStringLiteral("Choose the folder the sheets go to."));
+  auto* OutputLabel = new QLabel(QStringLiteral("Output :"), BuiltInOptionsGroup);
+  OutputLabel->setBuddy(OutputFolderEdit);
+  auto* OutputRow = new QHBoxLayout;
+  OutputRow->addWidget(OutputFolderEdit, 1);
+  OutputRow->addWidget(OutputFolderButton);
+  OptionsGrid->addWidget(OutputLabel, 2, 0, Qt::AlignRight);
+  OptionsGrid->addLayout(OutputRow, 2, 1, 1, 3);
+  OptionsGrid->setColumnStretch(1, 1);
+  OptionsGrid->setColumnStretch(3, 1);
+  Root->addWidget(BuiltInOptionsGroup);
 
   DownloadImageMagickLabel = Named(new TClickableLabel(QStringLiteral("Download ImageMagick"), this),
                                    "DownloadImageMagickLabel");
@@ -166,16 +252,52 @@ void TMainForm::CreateLayout() {
   StartButton = Named(new QPushButton(QStringLiteral("Start"), this), "StartButton");
   StartButton->setFixedHeight(40);
   StartButton->setEnabled(false);
+  StartButton->setToolTip(QStringLiteral("Make the sheet (Enter or Ctrl+R); Esc cancels a running conversion."));
   StartMargins->addWidget(StartButton);
+  ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
+  ProgressBar1->setFixedHeight(14);
+  ProgressBar1->setRange(0, 1);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setEnabled(false);
+  StartMargins->addWidget(ProgressBar1);
+  auto* ResultRow = new QHBoxLayout;
+  OpenSheetButton = Named(new QPushButton(QStringLiteral("Open sheet"), this), "OpenSheetButton");
+  OpenSheetButton->setEnabled(false);
+  ShowInFolderButton = Named(new QPushButton(QStringLiteral("Show in folder"), this), "ShowInFolderButton");
+  ShowInFolderButton->setEnabled(false);
+  ResultRow->addWidget(OpenSheetButton);
+  ResultRow->addWidget(ShowInFolderButton);
+  StartMargins->addLayout(ResultRow);
   Root->addLayout(StartMargins);
 
   Memo1 = Named(new QPlainTextEdit(this), "Memo1");
-  Memo1->setFixedHeight(83);
-  Root->addWidget(Memo1);
+  Memo1->setMinimumHeight(83);
+  // The log is a record: it can be selected and copied but not edited, and Tab moves on.
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setTabChangesFocus(true);
+  Root->addWidget(Memo1, 2);
 
   OpenDialog1 = Named(new QFileDialog(this), "OpenDialog1");
-  OpenDialog1->setNameFilters({QStringLiteral("GIF (*.gif)"), QStringLiteral("All files (*)")});
+  OpenDialog1->setNameFilters({QStringLiteral("GIF and animated PNG (*.gif *.png *.apng)"),
+                               QStringLiteral("GIF (*.gif)"), QStringLiteral("All files (*)")});
   OpenDialog1->setDefaultSuffix(QStringLiteral("gif"));
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+
+  // Everything stays visible at the smallest size; the window opens at least as large as the
+  // original layout.
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(ClientWidth, 0)));
+  resize(minimumSize().expandedTo(QSize(ClientWidth, ClientHeight)));
+}
+
+void TMainForm::SetTabOrder() {
+  QWidget* Order[] = {IconImage,        EngineComboBox,      ColSpinBox,         SpacingSpinBox,
+                      MarginSpinBox,    FramesEdit,          DataCheckBox,       OutputFolderEdit,
+                      OutputFolderButton, ImageMagickPathEdit, ImageMagickPathButton, StartButton,
+                      OpenSheetButton,  ShowInFolderButton,  Memo1,              RecentButton};
+  for (size_t Index = 1; Index < std::size(Order); ++Index)
+    setTabOrder(Order[Index - 1], Order[Index]);
+  RecentButton->setFocusPolicy(Qt::StrongFocus);
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTextStream>
 
 #include "ImagingStartup.h"
 #include "KivImageAnimation.h"
@@ -37,18 +36,17 @@ int RunWindow(int argc, char** argv) {
   QApplication Application(argc, argv);
   // Qt has taken its own options (such as -platform) out of the arguments by now.
   const QStringList Arguments = QCoreApplication::arguments();
-  if (Arguments.size() > 2) {
-    QTextStream(stderr) << "Usage: tessary [FILE.gif]\n";
-    return 2;
-  }
   TModules Modules;
   int ExitCode = 0;
   {
     TMainForm MainForm;
     MainForm.show();
     // A relative path would go wrong once a conversion changes the current folder.
-    if (Arguments.size() == 2)
-      MainForm.OpenImageFile(QFileInfo(Arguments[1]).absoluteFilePath());
+    QStringList Files;
+    for (const QString& Argument : Arguments.mid(1))
+      Files << QFileInfo(Argument).absoluteFilePath();
+    if (!Files.isEmpty())
+      MainForm.OpenImageFiles(Files);
     ExitCode = QApplication::exec();
   }
   return ExitCode;

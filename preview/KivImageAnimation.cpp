@@ -1,31 +1,42 @@
 #include "KivImageAnimation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QMetaProperty>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "ImagingClasses.h"
+#include "ImagingCoreLock.h"
 #include "ImagingFmx.h"
 #include "ImagingStreams.h"
+#include "PreviewLoader.h"
 #include "RcDataResources.h"
 
 namespace {
 
-using TImageCache = std::vector<std::unique_ptr<TMultiImage>>;
+// The cache does not keep images alive: the components showing an image own it together, so
+// its frames go as soon as the last of them moves on to another file.
+using TImageCache = std::vector<std::weak_ptr<TPreviewAnimation>>;
 
-// Entries are only ever appended, so a cached image keeps its address for the whole run and
-// components can hold plain pointers to it.
 TImageCache* ImageCache = nullptr;
 
 TImageCache& Cache() {
   if (ImageCache == nullptr)
     ImageCache = new TImageCache;
+  std::erase_if(*ImageCache, [](const auto& Entry) { return Entry.expired(); });
   return *ImageCache;
+}
+
+std::shared_ptr<TPreviewAnimation> FindCached(const std::string& Key) {
+  for (const auto& Entry : Cache())
+    if (auto Animation = Entry.lock(); Animation && Animation->Image.FileID == Key)
+      return Animation;
+  return nullptr;
 }
 
 QMetaProperty FindPropertyIgnoringCase(const QObject& Object, const QByteArray& Name) {
@@ -38,11 +49,7 @@ QMetaProperty FindPropertyIgnoringCase(const QObject& Object, const QByteArray& 
   return {};
 }
 
-bool IsRegularFile(const std::string& Path) {
-  std::error_code Error;
-  return std::filesystem::is_regular_file(Path, Error);
-}
-
+// Resources are small and built in: they load at once, on the interface thread.
 void LoadFromResource(TMultiImage& Image, const QString& ResourcePath) {
   QFile Resource(ResourcePath);
   if (!Resource.open(QIODevice::ReadOnly))
@@ -51,24 +58,40 @@ void LoadFromResource(TMultiImage& Image, const QString& ResourcePath) {
   TMemoryStream Stream;
   Stream.WriteBuffer(Bytes.constData(), Bytes.size());
   Stream.SetPosition(0);
+  std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
   Image.LoadMultiFromStream(&Stream);
 }
 
 } // namespace
 
-int FrameIndexAt(int FrameCount, float NormalizedTime) {
-  if (FrameCount <= 1 || !(NormalizedTime > 0.0f)) // also a NaN time
-    return 0;
-  const float Value = static_cast<float>(FrameCount) * NormalizedTime;
-  // Clamped while still a float, so that no time converts to an out-of-range integer.
-  return static_cast<int>(std::min(std::trunc(Value), static_cast<float>(FrameCount - 1)));
-}
-
 TKivImageAnimation::TKivImageAnimation(QObject* AOwner) : QAbstractAnimation(AOwner) {
   setLoopCount(-1);
+  FLoader = new QThreadPool(this);
+  FLoader->setMaxThreadCount(1);
 }
 
-TKivImageAnimation::~TKivImageAnimation() { ImageRef = nullptr; }
+// A load under way still reads into memory of its own; it is waited for, so that it never
+// reports to a component that is gone.
+TKivImageAnimation::~TKivImageAnimation() {
+  FLoader->clear();
+  FLoader->waitForDone();
+  ImageRef = nullptr;
+}
+
+const TMultiImage* TKivImageAnimation::AttachedImage() const { return ImageRef ? &ImageRef->Image : nullptr; }
+
+const TAnimationInfo* TKivImageAnimation::AttachedInfo() const {
+  return ImageRef && ImageRef->Info.FrameCount > 0 ? &ImageRef->Info : nullptr;
+}
+
+QString TKivImageAnimation::LoadError() const {
+  return ImageRef ? QString::fromStdString(ImageRef->Error) : QString();
+}
+
+void TKivImageAnimation::WaitUntilLoaded() {
+  FLoader->waitForDone();
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
 
 void TKivImageAnimation::SetFileName(const QString& Value) {
   if (Value == FFileName)
@@ -133,33 +156,62 @@ void TKivImageAnimation::updateCurrentTime(int) {
 
 void TKivImageAnimation::AttachImage() {
   NowLoading = true;
+  // The frames shown so far are released now, not when the new file has loaded.
+  ImageRef.reset();
+  FFrameEnds.clear();
+  ++FLoadTicket;
+  FLoading = false;
   const std::string Key = FFileName.toStdString();
-  auto Found = std::find_if(Cache().begin(), Cache().end(),
-                            [&Key](const auto& Entry) { return Entry->FileID == Key; });
-  if (Found != Cache().end()) {
-    ImageRef = Found->get();
-    NowLoading = false;
+  if (auto Cached = FindCached(Key)) {
+    Attach(std::move(Cached));
     return;
   }
-  // The entry is cached before loading, so a name that fails to load stays empty for the
-  // rest of the run instead of being retried on every choice.
-  try {
-    auto Image = std::make_unique<TMultiImage>();
-    Image->FileID = Key;
-    Cache().push_back(std::move(Image));
-    ImageRef = Cache().back().get();
-    if (QString Resource = FindRcDataResource(Key); !Resource.isEmpty()) {
-      LoadFromResource(*ImageRef, Resource);
-      IsStream = true;
-    } else {
-      if (IsRegularFile(Key))
-        ImageRef->LoadMultiFromFile(Key);
-      IsStream = false;
+  if (QString Resource = FindRcDataResource(Key); !Resource.isEmpty()) {
+    auto Animation = std::make_shared<TPreviewAnimation>();
+    Animation->Image.FileID = Key;
+    try {
+      LoadFromResource(Animation->Image, Resource);
+    } catch (...) {
+      // A resource that cannot be read shows nothing, like a file that cannot.
     }
-  } catch (...) {
-    // The preview shows nothing for an image it cannot load; the window reports nothing.
+    IsStream = true;
+    Cache().push_back(Animation);
+    Attach(std::move(Animation));
+    return;
+  }
+  IsStream = false;
+  FLoading = true;
+  const unsigned Ticket = FLoadTicket;
+  FLoader->start([this, Ticket, Key] {
+    std::shared_ptr<TPreviewAnimation> Animation = LoadPreviewAnimation(Key);
+    QMetaObject::invokeMethod(
+        this, [this, Ticket, Animation] { FinishLoading(Ticket, Animation); }, Qt::QueuedConnection);
+  });
+}
+
+void TKivImageAnimation::FinishLoading(unsigned Ticket, std::shared_ptr<TPreviewAnimation> Animation) {
+  if (Ticket != FLoadTicket)
+    return; // another name was set meanwhile; this image goes with the last reference
+  FLoading = false;
+  // Another component may have loaded the same file meanwhile; both show one copy.
+  if (auto Cached = FindCached(Animation->Image.FileID))
+    Animation = std::move(Cached);
+  else
+    Cache().push_back(Animation);
+  Attach(std::move(Animation));
+  emit Loaded();
+}
+
+void TKivImageAnimation::Attach(std::shared_ptr<TPreviewAnimation> Animation) {
+  ImageRef = std::move(Animation);
+  // A file's own delays set the length of a pass; images without them keep Duration.
+  if (!ImageRef->Info.Delays.empty()) {
+    FFrameEnds = FrameEndTimes(ImageRef->Info.Delays);
+    SetDuration(double(FFrameEnds.back()) / 1000);
   }
   NowLoading = false;
+  if (state() != QAbstractAnimation::Stopped)
+    setCurrentTime(0);
 }
 
 void TKivImageAnimation::ShowCurrentFrame() {
@@ -168,10 +220,12 @@ void TKivImageAnimation::ShowCurrentFrame() {
   QMetaProperty Property = FindPropertyIgnoringCase(*FInstance, FPath);
   if (!Property.isValid() || Property.metaType().id() != QMetaType::QImage)
     return;
-  if (ImageRef == nullptr || ImageRef->DataArray().empty())
+  if (ImageRef == nullptr || ImageRef->Image.DataArray().empty())
     return;
-  const TDynImageDataArray& Frames = ImageRef->DataArray();
-  const int Index = FrameIndexAt(static_cast<int>(Frames.size()), static_cast<float>(FNormalizedTime));
+  const TDynImageDataArray& Frames = ImageRef->Image.DataArray();
+  const int Index = FFrameEnds.size() == Frames.size()
+                        ? FrameIndexAtTime(FFrameEnds, FNormalizedTime)
+                        : FrameIndexAt(static_cast<int>(Frames.size()), static_cast<float>(FNormalizedTime));
   QImage Bitmap = Property.read(FInstance).value<QImage>();
   try {
     ImageDataToDisplayBitmap(Frames[static_cast<size_t>(Index)], Bitmap);
@@ -188,4 +242,4 @@ void FreeKivImageAnimation() {
   ImageCache = nullptr;
 }
 
-int ImageAnimationCacheCount() { return ImageCache == nullptr ? 0 : static_cast<int>(ImageCache->size()); }
+int ImageAnimationCacheCount() { return ImageCache == nullptr ? 0 : static_cast<int>(Cache().size()); }

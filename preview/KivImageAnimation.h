@@ -1,21 +1,25 @@
 // An animation that plays a multi-frame image (an animated GIF, or anything the imaging core
 // can load) inside an image control: on every tick it writes the frame that belongs to the
 // current animation time into a QImage property of its parent, by default the one named
-// "bitmap". Loaded images stay in a process-wide cache for the whole run.
+// "bitmap". A file plays at its own delays: one pass lasts their sum. Files load on a worker
+// thread; a loaded image is shared through a process-wide cache by every component showing it,
+// and its frames are released once no component shows it any more.
 #pragma once
 
 #include <QAbstractAnimation>
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "FrameTiming.h"
+
+class QThreadPool;
 class TMultiImage;
-
-// The frame shown at normalized time T (0 to 1) of an animation of FrameCount frames: each
-// frame gets an equal share of the time, and the last one is also shown at T = 1. The
-// product is formed in single precision, as the animation's interpolation does.
-int FrameIndexAt(int FrameCount, float NormalizedTime);
+struct TAnimationInfo;
+struct TPreviewAnimation;
 
 class TKivImageAnimation : public QAbstractAnimation {
   Q_OBJECT
@@ -30,9 +34,10 @@ public:
   explicit TKivImageAnimation(QObject* AOwner = nullptr);
   ~TKivImageAnimation() override;
 
-  // A file path or the name of a built-in resource. Setting a different text attaches the
-  // image for it (from the cache, or loaded now); setting the same text does nothing.
-  // Load failures are not reported: the image stays empty and nothing is drawn.
+  // A file path or the name of a built-in resource. Setting a different text releases the image
+  // shown so far and attaches the one for the new text: from the cache at once, a resource at
+  // once, a file in the background (Loading() is true until Loaded is emitted). Setting the same
+  // text does nothing. A file that cannot be loaded leaves an empty image; LoadError says why.
   QString FileName() const { return FFileName; }
   void SetFileName(const QString& Value);
 
@@ -52,8 +57,17 @@ public:
 
   // Share of Duration elapsed in the current pass, 0 to 1.
   double NormalizedTime() const { return FNormalizedTime; }
-  // The cached image being played, or null before the first name was attached.
-  const TMultiImage* AttachedImage() const { return ImageRef; }
+  // The cached image being played, or null before the first name was attached and while a file
+  // loads.
+  const TMultiImage* AttachedImage() const;
+  // The file's delays and loop count, when the image came from a file and loaded.
+  const TAnimationInfo* AttachedInfo() const;
+  // Why the last file could not be loaded; empty after a successful load.
+  QString LoadError() const;
+  bool Loading() const { return FLoading; }
+  // Blocks until a file being loaded is attached (for tests and for a caller that cannot go on
+  // without the frames).
+  void WaitUntilLoaded();
 
   int duration() const override;
 
@@ -64,6 +78,8 @@ public:
 signals:
   // Emitted on every tick, after the frame was drawn.
   void Process();
+  // Emitted when a file finished loading in the background, whether or not it could be read.
+  void Loaded();
 
 protected:
   void updateCurrentTime(int CurrentTime) override;
@@ -76,10 +92,16 @@ protected:
 
 private:
   void AttachImage();
+  void Attach(std::shared_ptr<TPreviewAnimation> Animation);
+  void FinishLoading(unsigned Ticket, std::shared_ptr<TPreviewAnimation> Animation);
   bool ResolvePropertyPath();
 
   QString FFileName;
-  TMultiImage* ImageRef = nullptr; // owned by the cache
+  std::shared_ptr<TPreviewAnimation> ImageRef; // shared with the cache and other components
+  std::vector<int64_t> FFrameEnds; // from the file's delays; empty: equal shares
+  QThreadPool* FLoader = nullptr;  // one worker, so loads finish in the order they began
+  unsigned FLoadTicket = 0;        // numbers the loads; a result of an older one is dropped
+  bool FLoading = false;
   QString FPropertyName = QStringLiteral("bitmap");
   QPointer<QObject> FInstance;     // owner of the animated property while running
   QByteArray FPath;                // that property's name
@@ -89,10 +111,9 @@ private:
   double FNormalizedTime = 0;
 };
 
-// Start-up and shutdown of this module: the image cache is created, and destroyed together
-// with every image in it.
+// Start-up and shutdown of this module: the image cache is created and destroyed.
 void InitKivImageAnimation();
 void FreeKivImageAnimation();
 
-// Number of images in the cache; each distinct name attached so far has one.
+// Number of images in the cache: one per distinct name that some component shows.
 int ImageAnimationCacheCount();

@@ -68,3 +68,14 @@ std::string AbsolutePath(const std::string& Path) {
   std::filesystem::path Absolute = std::filesystem::absolute(Path, Error);
   return Error ? Path : Absolute.string();
 }
+
+std::string KeepBothName(const std::string& Sheet, bool WithData) {
+  const std::filesystem::path Path(Sheet);
+  const std::string Stem = (Path.parent_path() / Path.stem()).string();
+  const std::string Extension = Path.extension().string();
+  for (int Number = 2;; ++Number) {
+    const std::string Candidate = Stem + " (" + std::to_string(Number) + ")";
+    if (!FileExists(Candidate + Extension) && !(WithData && FileExists(Candidate + ".json")))
+      return Candidate + Extension;
+  }
+}

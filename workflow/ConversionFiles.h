@@ -47,3 +47,7 @@ bool FileExists(const std::string& Path);
 
 // Path made absolute against the current directory (which the conversion changes).
 std::string AbsolutePath(const std::string& Path);
+
+// For "keep both": Sheet with " (2)", " (3)"... before its extension, the first number under
+// which neither the sheet nor (WithData) its ".json" data file exists yet.
+std::string KeepBothName(const std::string& Sheet, bool WithData);

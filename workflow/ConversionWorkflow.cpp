@@ -6,7 +6,10 @@
 #include <limits>
 #include <unistd.h>
 
+#include "AnimationFileKind.h"
 #include "ConversionFiles.h"
+#include "FrameSelection.h"
+#include "FrameSource.h"
 #include "ImageMagickTool.h"
 #include "SheetJob.h"
 
@@ -40,6 +43,23 @@ private:
   TConversionHost& FHost;
   bool FActive = true;
 };
+
+// Thrown out of the sheet engine's frame callback; the engine's output files remove themselves
+// on the way out.
+class TConversionCanceled {};
+
+// How many frames the built-in engine reads for Selection: up to the last selected one. Known
+// cheaply for a GIF, whose blocks are only walked; 0 (unknown) for other files, which would have
+// to be decoded twice.
+int FramesToRead(const std::string& Input, const std::vector<TFrameRange>& Selection) {
+  if (!IsGifFile(Input))
+    return 0;
+  const int32_t Count = OpenFrameSource(Input)->Info().FrameCount;
+  if (Selection.empty())
+    return Count;
+  const std::vector<int32_t> Selected = ResolveFrameSelection(Selection, Count);
+  return Selected.empty() ? 0 : Selected.back() + 1;
+}
 
 class TRunningFlag {
 public:
@@ -102,21 +122,51 @@ TCommandResult TConversionWorkflow::RunTool(const std::vector<std::string>& Argu
         FHost.AppendLog(Chunk);
         FHost.ProcessMessages();
       },
-      [this] { FHost.ProcessMessages(); });
+      [this] { FHost.ProcessMessages(); }, [this] { return FCancelRequested; });
   if (!Result.Started)
     FHost.AppendLog("Can't start ImageMagick tool " + Quoted(Arguments[0]) + ": " +
                     Result.StartError);
   return Result;
 }
 
+std::string TConversionWorkflow::SheetFileIn(const std::string& Folder) const {
+  const std::string SheetFolder = Folder.empty() ? SourceFolder() : IncludeTrailingPathDelimiter(Folder);
+  const std::string Sheet = SheetFolder + DesImageFile;
+  if (!IsSameFile(SourceFolder() + ImageFile, Sheet))
+    return Sheet;
+  return SheetFolder + DesImageFile.substr(0, DesImageFile.size() - 4) + "-sheet.png";
+}
+
 TConversionOutcome TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue,
                                               TSheetEngine Engine) {
+  TConversionSettings Settings;
+  Settings.Engine = Engine;
+  Settings.ToolFolder = ToolFolder;
+  Settings.ColumnValue = ColumnValue;
+  Settings.SheetFile = SourceFolder() + DesImageFile;
+  return Start(Settings);
+}
+
+TConversionOutcome TConversionWorkflow::Start(const TConversionSettings& Settings) {
   if (FRunning)
     return {};
   TRunningFlag RunningFlag(FRunning);
-  if (Engine == TSheetEngine::BuiltIn)
-    return StartBuiltIn(ColumnsFromSpinValue(ColumnValue));
-  return StartImageMagick(ToolFolder, ColumnsFromSpinValue(ColumnValue));
+  FCancelRequested = false;
+  if (Settings.Engine == TSheetEngine::BuiltIn)
+    return StartBuiltIn(Settings);
+  return StartImageMagick(Settings);
+}
+
+void TConversionWorkflow::Cancel() {
+  if (FRunning)
+    FCancelRequested = true;
+}
+
+TConversionOutcome TConversionWorkflow::ReportCanceled() {
+  FHost.AppendLog("The conversion was canceled.");
+  TConversionOutcome Outcome;
+  Outcome.Canceled = true;
+  return Outcome;
 }
 
 bool TConversionWorkflow::ImageFileExists() {
@@ -130,8 +180,9 @@ std::string TConversionWorkflow::SourceFolder() const {
   return IncludeTrailingPathDelimiter(AbsolutePath(ImagePath.empty() ? std::string(".") : ImagePath));
 }
 
-void TConversionWorkflow::BeginConversion() {
-  FHost.ClearLog();
+void TConversionWorkflow::BeginConversion(bool ClearLog) {
+  if (ClearLog)
+    FHost.ClearLog();
   FHost.AppendLog("Start conversion, please wait...");
   FHost.ProcessMessages();
 }
@@ -139,10 +190,15 @@ void TConversionWorkflow::BeginConversion() {
 TConversionOutcome TConversionWorkflow::ReportSheet(const std::string& SheetFile) {
   FHost.AppendLog("PNG save to " + Quoted(SheetFile));
   FHost.ProcessMessages();
-  return {true, SheetFile};
+  TConversionOutcome Outcome;
+  Outcome.Succeeded = true;
+  Outcome.Sheet = SheetFile;
+  return Outcome;
 }
 
-TConversionOutcome TConversionWorkflow::StartImageMagick(const std::string& ToolFolder, int Columns) {
+TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettings& Settings) {
+  const int Columns = ColumnsFromSpinValue(Settings.ColumnValue);
+  const std::string& ToolFolder = Settings.ToolFolder;
   MagickExe = "magick";
   // Both folders are fixed now: the current directory changes below, and a file chosen
   // while the log is pumped must not change the paths of a conversion under way.
@@ -157,7 +213,7 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const std::string& Tool
     return {};
   const std::string Folder = SourceFolder();
   const std::string SourceFile = Folder + ImageFile;
-  const std::string SheetFile = Folder + DesImageFile;
+  const std::string SheetFile = Settings.SheetFile.empty() ? Folder + DesImageFile : Settings.SheetFile;
   // An animated PNG chosen through "All files" would be overwritten by its own sheet.
   if (SourceFile == SheetFile) {
     FHost.AppendLog("Can't write the sheet over its source " + Quoted(SourceFile));
@@ -170,7 +226,7 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const std::string& Tool
     return {};
   }
 
-  BeginConversion();
+  BeginConversion(Settings.ClearLog);
   TBusyCursorScope BusyCursor(FHost);
 
   TUniqueTempFile TempFile(Folder, "_tessary_", ".gif");
@@ -180,18 +236,27 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const std::string& Tool
   }
   const TFileStamp SheetBefore = ReadFileStamp(SheetFile);
 
+  FHost.ShowProgress(0, 2);
   TCommandResult Coalesce = RunTool(CoalesceArguments(Tool, SourceFile, TempFile.Path()));
+  FHost.ShowProgress(1, 2);
   // When the first run could not be started, the log already says why and nothing was
   // coalesced; a montage would only add a second complaint or work on an empty file.
   TCommandResult Montage;
-  if (Coalesce.Started)
+  if (Coalesce.Started && !FCancelRequested)
     Montage = RunTool(MontageArguments(Tool, TempFile.Path(), Columns, SheetFile));
+  FHost.ShowProgress(2, 2);
 
   if (!TempFile.Remove())
     FHost.AppendLog("Can't delete the temporary file " + Quoted(TempFile.Path()) + ": " +
                     TempFile.Error());
   BusyCursor.Release();
 
+  if (FCancelRequested) {
+    // A montage stopped part-way may have left a sheet that is only partly written.
+    if (FileWrittenSince(SheetBefore, SheetFile))
+      ::unlink(SheetFile.c_str());
+    return ReportCanceled();
+  }
   // A sheet left by an earlier conversion must not make a failed one look successful.
   if (Coalesce.Succeeded() && Montage.Succeeded() && FileWrittenSince(SheetBefore, SheetFile))
     return ReportSheet(SheetFile);
@@ -199,29 +264,50 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const std::string& Tool
 }
 
 // The same sheet, made in this process: no tool folder, no temporary file, and every colour of
-// the composed frames kept exactly. Like ImageMagick, it replaces an earlier sheet of the same
-// name; the new sheet only appears once it is complete.
-TConversionOutcome TConversionWorkflow::StartBuiltIn(int Columns) {
+// the composed frames kept exactly. The window has asked before replacing an earlier sheet; the
+// new sheet only appears once it is complete, and a canceled or failed one leaves nothing.
+TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& Settings) {
   if (!ImageFileExists())
     return {};
   const std::string Folder = SourceFolder();
-  BeginConversion();
+  BeginConversion(Settings.ClearLog);
   TBusyCursorScope BusyCursor(FHost);
   TSheetJob Job;
   Job.Input = Folder + ImageFile;
-  Job.Output = Folder + DesImageFile;
+  Job.Output = Settings.SheetFile.empty() ? SheetFileIn(Folder) : Settings.SheetFile;
+  Job.WriteData = Settings.WriteData;
   Job.Overwrite = true;
-  Job.Options.Columns = Columns;
-  Job.Options.AfterFrame = [this] { FHost.ProcessMessages(); };
+  Job.Options.Columns = ColumnsFromSpinValue(Settings.ColumnValue);
+  Job.Options.Spacing = Settings.Spacing;
+  Job.Options.Margin = Settings.Margin;
+  int FramesRead = 0;
+  int FrameTotal = 0;
+  Job.Options.AfterFrame = [this, &FramesRead, &FrameTotal] {
+    FHost.ShowProgress(++FramesRead, FrameTotal);
+    FHost.ProcessMessages();
+    if (FCancelRequested)
+      throw TConversionCanceled();
+  };
   std::string Failure;
+  TSheetJobResult Result;
   try {
-    RunSheetJob(Job);
+    if (!Settings.Frames.empty())
+      Job.Options.Frames = ParseFrameSelection(Settings.Frames);
+    FrameTotal = FramesToRead(Job.Input, Job.Options.Frames);
+    FHost.ShowProgress(0, FrameTotal);
+    Result = RunSheetJob(Job);
+  } catch (const TConversionCanceled&) {
+    BusyCursor.Release();
+    return ReportCanceled();
   } catch (const std::exception& Error) {
     Failure = Error.what();
   }
   BusyCursor.Release();
-  if (Failure.empty())
-    return ReportSheet(Job.Output);
-  FHost.AppendLog(Failure);
-  return {};
+  if (!Failure.empty()) {
+    FHost.AppendLog(Failure);
+    return {};
+  }
+  TConversionOutcome Outcome = ReportSheet(Result.Output);
+  Outcome.Data = Result.DataOutput;
+  return Outcome;
 }

@@ -1,8 +1,10 @@
 // The conversion behind the Start button, kept apart from the widgets so that it can run
 // (and be tested) without a window: the chosen file's path parts, the checks before a
-// conversion, the two ImageMagick runs and the messages they leave in the log.
+// conversion, the two ImageMagick runs or the built-in engine, and the messages they leave in
+// the log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,17 +34,38 @@ public:
   // Lets the window repaint and handle input while the UI thread is inside a conversion.
   virtual void ProcessMessages() = 0;
   virtual void SetBusyCursor(bool Busy) = 0;
+  // Done of Total steps of the running conversion; Total 0 when the number of steps is unknown.
+  virtual void ShowProgress(int Done, int Total) {
+    (void)Done;
+    (void)Total;
+  }
 };
 
 // How one Start ended. A conversion that did not run (a missing tool or source, a click while
 // another one runs) counts as not succeeded.
 struct TConversionOutcome {
   bool Succeeded = false;
-  std::string Sheet; // the sheet this conversion wrote, when it succeeded
+  bool Canceled = false;  // stopped by Cancel; nothing it had begun to write is left
+  std::string Sheet;      // the sheet this conversion wrote, when it succeeded
+  std::string Data;       // the data file it wrote, when asked for one
 };
 
 // What makes the sheet: the two ImageMagick runs, or the built-in engine in this process.
 enum class TSheetEngine { ImageMagick, BuiltIn };
+
+// Everything a Start needs besides the chosen file. The layout options and the data file are the
+// built-in engine's (with the command line's meaning); ImageMagick takes the columns only.
+struct TConversionSettings {
+  TSheetEngine Engine = TSheetEngine::BuiltIn;
+  std::string ToolFolder;  // ImageMagick's folder, as the window shows it
+  double ColumnValue = 3;  // the spin box value
+  int32_t Spacing = 0;
+  int32_t Margin = 0;
+  std::string Frames;      // a frame selection such as "0-3,6"; empty: every frame
+  bool WriteData = false;  // also write the sheet's JSON data beside it
+  std::string SheetFile;   // where the sheet goes; empty: SheetFileIn(the source's folder)
+  bool ClearLog = true;    // false for the later files of a batch, whose log goes on
+};
 
 class TConversionWorkflow {
 public:
@@ -56,24 +79,35 @@ public:
 
   void SelectImageFile(const std::string& FileName);
 
-  // Runs one conversion with the tool folder (already shown normalised by the window; the
-  // built-in engine needs none) and the spin box value. Ignored while a conversion runs, since
-  // a click can reach the window while the log is being pumped and both runs of one conversion
-  // share its temporary file.
+  // The sheet of the chosen file in Folder (the source's own folder when empty): DesImageFile,
+  // or, for an animated PNG whose sheet would take its own name, the name with "-sheet" added.
+  std::string SheetFileIn(const std::string& Folder) const;
+
+  // Runs one conversion. Ignored while a conversion runs, since a click can reach the window
+  // while the log is being pumped and both runs of one conversion share its temporary file.
+  TConversionOutcome Start(const TConversionSettings& Settings);
+  // The same with the tool folder (already shown normalised by the window; the built-in engine
+  // needs none), the spin box value and every other setting at its default.
   TConversionOutcome Start(const std::string& ToolFolder, double ColumnValue,
                            TSheetEngine Engine = TSheetEngine::ImageMagick);
+
+  // Asks the running conversion to stop at its next step: the built-in engine after the frame it
+  // is on, ImageMagick by terminating the tool. Nothing happens when no conversion runs.
+  void Cancel();
 
   bool Running() const { return FRunning; }
 
 private:
-  TConversionOutcome StartImageMagick(const std::string& ToolFolder, int Columns);
-  TConversionOutcome StartBuiltIn(int Columns);
+  TConversionOutcome StartImageMagick(const TConversionSettings& Settings);
+  TConversionOutcome StartBuiltIn(const TConversionSettings& Settings);
+  TConversionOutcome ReportCanceled();
   bool ImageFileExists();
   std::string SourceFolder() const;
-  void BeginConversion();
+  void BeginConversion(bool ClearLog);
   TConversionOutcome ReportSheet(const std::string& SheetFile);
   TCommandResult RunTool(const std::vector<std::string>& Arguments);
 
   TConversionHost& FHost;
   bool FRunning = false;
+  bool FCancelRequested = false;
 };

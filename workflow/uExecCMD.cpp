@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,21 @@ public:
 
 private:
   int FHandle = -1;
+};
+
+// How long a terminated child may take to clean up before it is killed.
+constexpr int StopGraceMs = 2000;
+
+class TSpawnAttributes {
+public:
+  TSpawnAttributes() { posix_spawnattr_init(&FAttributes); }
+  TSpawnAttributes(const TSpawnAttributes&) = delete;
+  TSpawnAttributes& operator=(const TSpawnAttributes&) = delete;
+  ~TSpawnAttributes() { posix_spawnattr_destroy(&FAttributes); }
+  posix_spawnattr_t* Get() { return &FAttributes; }
+
+private:
+  posix_spawnattr_t FAttributes;
 };
 
 class TSpawnFileActions {
@@ -133,10 +149,32 @@ bool WaitForChild(pid_t Child, int& Status, bool& Reaped, const TCommandIdleProc
   }
 }
 
+// Ends the child's process group: ImageMagick may run helpers of its own, and a helper left
+// running could still write the output after the conversion was given up.
+void StopChild(pid_t Child, int& Status, bool& Reaped) {
+  ::kill(-Child, SIGTERM);
+  using Clock = std::chrono::steady_clock;
+  const auto Deadline = Clock::now() + std::chrono::milliseconds(StopGraceMs);
+  while (Clock::now() < Deadline) {
+    pid_t Result = ::waitpid(Child, &Status, WNOHANG);
+    if (Result == Child) {
+      Reaped = true;
+      break;
+    }
+    if (Result < 0 && errno != EINTR)
+      break;
+    ::poll(nullptr, 0, WaitSliceMs);
+  }
+  ::kill(-Child, SIGKILL);
+  if (!Reaped && ::waitpid(Child, &Status, 0) == Child)
+    Reaped = true;
+}
+
 } // namespace
 
 TCommandResult RunConsoleCommand(const std::vector<std::string>& Arguments,
-                                 const TCommandOutputProc& OnOutput, const TCommandIdleProc& OnIdle) {
+                                 const TCommandOutputProc& OnOutput, const TCommandIdleProc& OnIdle,
+                                 const TCommandStopProc& ShouldStop) {
   TCommandResult Result;
   if (Arguments.empty() || Arguments[0].empty()) {
     Result.StartError = "no program named";
@@ -164,8 +202,12 @@ TCommandResult RunConsoleCommand(const std::vector<std::string>& Arguments,
     Argv.push_back(const_cast<char*>(Argument.c_str()));
   Argv.push_back(nullptr);
 
+  TSpawnAttributes Attributes;
+  posix_spawnattr_setflags(Attributes.Get(), POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(Attributes.Get(), 0);
+
   pid_t Child = -1;
-  int SpawnError = ::posix_spawnp(&Child, Argv[0], Actions.Get(), nullptr, Argv.data(), environ);
+  int SpawnError = ::posix_spawnp(&Child, Argv[0], Actions.Get(), Attributes.Get(), Argv.data(), environ);
   if (SpawnError != 0) {
     Result.StartError = std::strerror(SpawnError);
     return Result;
@@ -178,14 +220,20 @@ TCommandResult RunConsoleCommand(const std::vector<std::string>& Arguments,
   TOutputCollector Collector(ReadEnd.Get(), OnOutput);
   int Status = 0;
   bool Reaped = false;
-  while (!WaitForChild(Child, Status, Reaped, OnIdle))
+  while (!WaitForChild(Child, Status, Reaped, OnIdle)) {
     Collector.ReadPipeOutput();
+    if (ShouldStop && ShouldStop()) {
+      StopChild(Child, Status, Reaped);
+      Result.Stopped = true;
+      break;
+    }
+  }
 
   // Everything the child wrote before it ended is delivered, however much there is.
   for (int Chunk = 0; Chunk < MaxChunksAfterExit && Collector.ReadPipeOutput(); ++Chunk) {
   }
 
-  if (Reaped && WIFEXITED(Status)) {
+  if (Reaped && WIFEXITED(Status) && !Result.Stopped) {
     Result.Exited = true;
     Result.ExitStatus = WEXITSTATUS(Status);
   }

@@ -12,11 +12,15 @@ using TCommandOutputProc = std::function<void(const std::string&)>;
 // Called between polls so that a window can repaint while the child runs silently.
 using TCommandIdleProc = std::function<void()>;
 
+// Asked between polls; true ends the child (and whatever it started) early.
+using TCommandStopProc = std::function<bool()>;
+
 struct TCommandResult {
   bool Started = false;   // false: the program could not be started; StartError says why
   std::string StartError; // the system's reason, e.g. "No such file or directory"
   bool Exited = false;    // the child ended through exit() rather than a signal
   int ExitStatus = -1;    // its exit status when Exited, -1 otherwise
+  bool Stopped = false;   // ShouldStop asked for the end and the child was terminated
 
   bool Succeeded() const { return Started && Exited && ExitStatus == 0; }
 };
@@ -32,7 +36,10 @@ constexpr int CommandPollIntervalMs = 100;
 // PATH). Standard output and standard error share one pipe; standard input is /dev/null.
 // Blocks until the child has ended and all of its output that is waiting has been
 // delivered. Output made only of blanks and control characters is held back until
-// something visible follows it, so the log never gets empty entries.
+// something visible follows it, so the log never gets empty entries. The child runs in a
+// process group of its own: when ShouldStop answers true, the whole group is terminated (and
+// killed if it has not ended after a grace period) before the runner returns.
 TCommandResult RunConsoleCommand(const std::vector<std::string>& Arguments,
                                  const TCommandOutputProc& OnOutput,
-                                 const TCommandIdleProc& OnIdle = {});
+                                 const TCommandIdleProc& OnIdle = {},
+                                 const TCommandStopProc& ShouldStop = {});

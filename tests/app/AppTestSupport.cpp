@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <stdexcept>
+
+#include "ImagingCoreLock.h"
+#include "ImagingFileFormats.h"
+#include "ImagingOperations.h"
+#include "ImagingOptions.h"
 
 TScratchFolder::TScratchFolder() {
   char Template[] = "/tmp/tessary-app-test-XXXXXX";
@@ -60,4 +66,36 @@ TScopedEnv::~TScopedEnv() {
     ::setenv(FName.c_str(), FOldValue.c_str(), 1);
   else
     ::unsetenv(FName.c_str());
+}
+
+void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
+                    const std::vector<int>& DelaysMs) {
+  std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
+  TDynImageDataArray Frames(Colours.size());
+  SharedMetadata->ClearMetaItemsForSaving();
+  for (size_t Index = 0; Index < Colours.size(); ++Index) {
+    CreateImageData(8, 8, TImageFormat::A8R8G8B8, Frames[Index]);
+    const uint32_t Pixel = 0xFF000000u | Colours[Index];
+    FillImageRect(Frames[Index], 0, 0, 8, 8, &Pixel);
+    SharedMetadata->SetMetaItemForSaving("FrameDelay", int32_t(DelaysMs[Index]), int32_t(Index));
+  }
+  SharedMetadata->SetMetaItemForSaving("AnimationLoops", int32_t(0));
+  const bool Saved = SaveImageDataArrayToFile(Path, Frames);
+  SharedMetadata->ClearMetaItemsForSaving();
+  ReleaseImageDataArray(Frames);
+  if (!Saved)
+    throw std::runtime_error("cannot write " + Path);
+}
+
+void WriteColourApng(const std::string& Path, const std::vector<uint32_t>& Colours,
+                     const std::vector<int>& DelaysMs) {
+  const std::string Gif = Path + ".source.gif";
+  WriteColourGif(Gif, Colours, DelaysMs);
+  std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
+  TDynImageDataArray Frames;
+  const bool Converted = LoadImageDataArrayFromFile(Gif, Frames) && SaveImageDataArrayToFile(Path, Frames);
+  ReleaseImageDataArray(Frames);
+  std::filesystem::remove(Gif);
+  if (!Converted)
+    throw std::runtime_error("cannot write " + Path);
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the window's tests: scratch folders and fixture paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,11 @@ private:
   bool FHadValue = false;
   std::string FOldValue;
 };
+
+// Writes a GIF of 8 x 8 frames, each filled with one opaque colour (0xRRGGBB) and shown for its
+// delay in milliseconds (a multiple of 10, as GIF keeps hundredths), looping forever.
+void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
+                    const std::vector<int>& DelaysMs);
+// The same frames as an animated PNG.
+void WriteColourApng(const std::string& Path, const std::vector<uint32_t>& Colours,
+                     const std::vector<int>& DelaysMs);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "uExecCMD.h"
 
 namespace {
@@ -106,4 +109,25 @@ TEST(RunConsoleCommand, CallsTheIdleProcedureWhileTheChildRunsSilently) {
   int IdleCalls = 0;
   RunConsoleCommand({"/bin/sh", "-c", "sleep 0.3"}, {}, [&IdleCalls] { ++IdleCalls; });
   EXPECT_GT(IdleCalls, 1);
+}
+
+// Cancel during a run: the child and what it started are ended, and the run reports that it
+// was stopped rather than how the child exited.
+TEST(RunConsoleCommand, StopEndsTheChildAndItsHelpers) {
+  TScratchFolder Folder;
+  const std::string Marker = Folder.Path() + "helper-ran-on";
+  int Polls = 0;
+  std::vector<std::string> Chunks;
+  TCommandResult Result = RunConsoleCommand(
+      {"/bin/sh", "-c", "(sleep 3; touch '" + Marker + "') & echo started; sleep 60"},
+      [&Chunks](const std::string& Chunk) { Chunks.push_back(Chunk); }, {},
+      [&Chunks, &Polls] { return !Chunks.empty() && ++Polls > 1; });
+  EXPECT_TRUE(Result.Started);
+  EXPECT_TRUE(Result.Stopped);
+  EXPECT_FALSE(Result.Succeeded());
+  ASSERT_FALSE(Chunks.empty());
+  EXPECT_EQ(Chunks.front(), "started\n");
+  // The helper would have written its marker after 3 seconds had it survived.
+  ::sleep(4);
+  EXPECT_FALSE(std::filesystem::exists(Marker));
 }

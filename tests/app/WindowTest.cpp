@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
@@ -17,8 +26,13 @@
 
 #include "AppTestSupport.h"
 #include "Controls.h"
+#include "FrameSource.h"
+#include "ImagingClasses.h"
 #include "KivImageAnimation.h"
 #include "Main.h"
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString& Text, std::ostream* Stream) { *Stream << '"' << Text.toStdString() << '"'; }
 
 namespace {
 
@@ -31,14 +45,30 @@ std::unique_ptr<QMimeData> FileDrag(const QStringList& Files) {
   return Data;
 }
 
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
 class WindowTest : public ::testing::Test {
 protected:
+  WindowTest() {
+    Form.AskOverwrite = [this](const QString& File) {
+      OverwriteQuestions << File;
+      return OverwriteAnswer;
+    };
+    Form.AskUseBuiltIn = [this](const QString&) {
+      ++BuiltInOffers;
+      return UseBuiltIn;
+    };
+    Form.OpenUrl = [this](const QUrl& Url) { OpenedUrls << Url; };
+  }
   void SetUp() override {
     char* Current = ::getcwd(nullptr, 0);
     FSavedFolder = Current;
     std::free(Current);
   }
-  void TearDown() override { (void)::chdir(FSavedFolder.c_str()); }
+  void TearDown() override {
+    (void)::chdir(FSavedFolder.c_str());
+    QSettings(QStringLiteral("Tessary"), QStringLiteral("tessary")).clear();
+  }
 
   template <class T> T* Control(const char* Name) {
     T* Found = Form.findChild<T*>(QString::fromLatin1(Name));
@@ -65,9 +95,32 @@ protected:
   }
 
   QStringList LogLines() { return Control<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
+  bool Logged(const QString& Line) { return LogLines().contains(Line); }
 
+  // A copy of the walking figure in a fresh folder.
+  QString WalkCopy(const std::string& Name = "walk.gif") {
+    const std::string Path = Pictures.Path() + Name;
+    CopyFile(FixturePath("walk.gif"), Path);
+    return Q(Path);
+  }
+  void ChooseEngine(const char* Name) { Control<QComboBox>("EngineComboBox")->setCurrentText(Name); }
+  void Start() { Control<QPushButton>("StartButton")->click(); }
+  QShortcut* ShortcutFor(const QKeySequence& Keys) {
+    for (QShortcut* Shortcut : Form.findChildren<QShortcut*>())
+      if (Shortcut->key() == Keys)
+        return Shortcut;
+    ADD_FAILURE() << "no shortcut " << Keys.toString().toStdString();
+    return nullptr;
+  }
+
+  TScratchFolder Pictures;
   TMainForm Form;
-  const QString Walk = QString::fromStdString(FixturePath("walk.gif"));
+  const QString Walk = Q(FixturePath("walk.gif"));
+  QStringList OverwriteQuestions;
+  TOverwriteAnswer OverwriteAnswer = TOverwriteAnswer::Replace;
+  int BuiltInOffers = 0;
+  bool UseBuiltIn = false;
+  QList<QUrl> OpenedUrls;
 
 private:
   std::string FSavedFolder;
@@ -77,14 +130,29 @@ private:
 
 TEST_F(WindowTest, OpensWithItsCaptionSizeAndSettings) {
   EXPECT_EQ(Form.windowTitle(), "Tessary by Orvel v1.0.0");
-  EXPECT_EQ(Form.size(), QSize(420, 542));
+  EXPECT_GE(Form.width(), 420);
+  EXPECT_GE(Form.height(), 542);
   EXPECT_EQ(Control<QSpinBox>("ColSpinBox")->value(), 3);
   EXPECT_EQ(Control<QSpinBox>("ColSpinBox")->minimum(), 1);
   EXPECT_EQ(Control<QSpinBox>("ColSpinBox")->maximum(), 30);
   EXPECT_TRUE(Control<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
-  EXPECT_FALSE(Control<QPlainTextEdit>("Memo1")->isReadOnly());
-  EXPECT_EQ(Control<TImageControl>("BackImage")->Bitmap().size(), QSize(16, 16));
+  EXPECT_TRUE(Control<TImageControl>("BackImage")->Bitmap().size() == QSize(16, 16));
   EXPECT_TRUE(Form.ImageFilePath().empty());
+  EXPECT_FALSE(Form.windowIcon().isNull());
+  // Built-in is the engine until the user picks ImageMagick.
+  EXPECT_EQ(Control<QComboBox>("EngineComboBox")->currentText(), "Built-in");
+  EXPECT_TRUE(Control<QLabel>("DownloadImageMagickLabel")->isHidden());
+  EXPECT_TRUE(Control<QGroupBox>("BuiltInOptionsGroup")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>("OpenSheetButton")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>("ShowInFolderButton")->isEnabled());
+}
+
+TEST_F(WindowTest, LogIsReadOnlySelectableAndLetsTabMoveOn) {
+  auto* Memo = Control<QPlainTextEdit>("Memo1");
+  EXPECT_TRUE(Memo->isReadOnly());
+  EXPECT_TRUE(Memo->tabChangesFocus());
+  EXPECT_TRUE(Memo->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  EXPECT_TRUE(Memo->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(WindowTest, StartIsDisabledUntilAFileIsChosenAndStaysEnabledAfter) {
@@ -102,70 +170,363 @@ TEST_F(WindowTest, StartIsDisabledUntilAFileIsChosenAndStaysEnabledAfter) {
   EXPECT_EQ(Form.ImageFile(), "other.gif");
 }
 
-TEST_F(WindowTest, DragOverAcceptsOnlyGifFilesJudgedByTheFirstFile) {
-  EXPECT_TRUE(DragOverAccepted({"/x/walk.gif"}));
+// Files are judged by their content; only a path that cannot be read yet goes by its extension.
+TEST_F(WindowTest, DragOverAcceptsGifAndAnimatedPngByContent) {
+  const QString Gif = WalkCopy();
+  const QString GifNamedPng = WalkCopy("really-a-gif.png");
+  const std::string TextNamedGif = Pictures.Path() + "notes.gif";
+  WriteTextFile(TextNamedGif, "just some text");
+  const std::string StillPng = Pictures.Path() + "still.png";
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_ARGB32).save(Q(StillPng)));
+  const std::string AnimatedPng = Pictures.Path() + "anim.png";
+  WriteColourApng(AnimatedPng, {0xFF0000, 0x00FF00}, {100, 100});
+  EXPECT_TRUE(DragOverAccepted({Gif}));
+  EXPECT_TRUE(DragOverAccepted({GifNamedPng}));
+  EXPECT_TRUE(DragOverAccepted({Q(AnimatedPng)}));
+  EXPECT_FALSE(DragOverAccepted({Q(TextNamedGif)}));
+  EXPECT_FALSE(DragOverAccepted({Q(StillPng)}));
+  EXPECT_TRUE(DragOverAccepted({Q(TextNamedGif), Gif})) << "one animation among the files is enough";
   EXPECT_TRUE(DragOverAccepted({"/x/WALK.GIF"}));
-  EXPECT_TRUE(DragOverAccepted({"/x/walk.gif", "/x/notes.txt"}));
-  EXPECT_FALSE(DragOverAccepted({"/x/walk.png"}));
-  EXPECT_FALSE(DragOverAccepted({"/x/walk.png", "/x/walk.gif"}));
+  EXPECT_FALSE(DragOverAccepted({"/x/notes.txt"}));
   EXPECT_FALSE(DragOverAccepted({}));
 }
 
-TEST_F(WindowTest, DropOfSeveralFilesTakesTheFirst) {
-  Drop({Walk, "/x/second.gif", "/x/third.gif"});
-  EXPECT_EQ(Form.ImageFilePath(), Walk.toStdString());
+TEST_F(WindowTest, DroppedAnimatedPngIsPreviewedAndConverted) {
+  const std::string AnimatedPng = Pictures.Path() + "anim.png";
+  WriteColourApng(AnimatedPng, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 100, 100});
+  Drop({Q(AnimatedPng)});
+  auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
+  Animation->WaitUntilLoaded();
+  ASSERT_NE(Animation->AttachedImage(), nullptr);
+  EXPECT_EQ(Animation->AttachedImage()->ImageCount(), 3);
+  Start();
+  // The sheet cannot take the animation's own name.
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "anim-sheet.png\""));
+  EXPECT_EQ(QImage(Q(Pictures.Path() + "anim-sheet.png")).size(), QSize(24, 8));
 }
 
-TEST_F(WindowTest, PreviewPlaysTheChosenFile) {
+// Several files become a batch converted one after another with the same settings; files that
+// are no animation are named and left out.
+TEST_F(WindowTest, SeveralFilesAreABatch) {
+  const QString First = WalkCopy("first.gif");
+  const QString Second = WalkCopy("second.gif");
+  const std::string Notes = Pictures.Path() + "notes.txt";
+  WriteTextFile(Notes, "text");
+  Drop({First, Q(Notes), Second});
+  EXPECT_EQ(Form.BatchFiles(), (QStringList{First, Second}));
+  EXPECT_EQ(Form.ImageFilePath(), First.toStdString());
+  EXPECT_TRUE(Logged(Q("\"" + Notes + "\" is not a GIF or animated PNG file, so it was left out.")));
+  Control<QSpinBox>("ColSpinBox")->setValue(2);
+  Start();
+  const QStringList Lines = LogLines();
+  EXPECT_EQ(Lines.count("Start conversion, please wait..."), 2);
+  EXPECT_TRUE(Lines.contains(Q("PNG save to \"" + Pictures.Path() + "first.png\"")));
+  EXPECT_EQ(Lines.last(), Q("PNG save to \"" + Pictures.Path() + "second.png\""));
+  for (const char* Sheet : {"first.png", "second.png"})
+    EXPECT_EQ(QImage(Q(Pictures.Path() + Sheet)).size(), QSize(2 * 64, 3 * 48)) << Sheet;
+  EXPECT_EQ(Form.LastSheet(), Q(Pictures.Path() + "second.png"));
+  EXPECT_EQ(Form.ImageFilePath(), First.toStdString());
+}
+
+TEST_F(WindowTest, PreviewPlaysTheFilesDelaysAndDescribesIt) {
   Form.OpenImageFile(Walk);
   auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
-  EXPECT_DOUBLE_EQ(Animation->Duration(), 1.0);
+  Animation->WaitUntilLoaded();
+  const TAnimationInfo* Info = Animation->AttachedInfo();
+  ASSERT_NE(Info, nullptr);
+  int64_t Total = 0;
+  for (int32_t Delay : Info->Delays)
+    Total += PlayedDelayMs(Delay);
+  EXPECT_DOUBLE_EQ(Animation->Duration(), double(Total) / 1000);
   Animation->pause();
   Animation->setCurrentTime(0);
   EXPECT_EQ(Control<TImageControl>("IconImage")->Bitmap().size(), QSize(64, 48));
+  const QString InfoText = Control<QLabel>("InfoLabel")->text();
+  EXPECT_TRUE(InfoText.startsWith("walk.gif: 64 x 48 pixels, 6 frames, ")) << InfoText.toStdString();
+  EXPECT_TRUE(Control<QProgressBar>("LoadingIndicator")->isHidden());
 }
 
-TEST_F(WindowTest, StartNormalisesTheToolFolderAndKeepsTheLogWhenTheToolIsMissing) {
-  Drop({Walk});
+TEST_F(WindowTest, LoadingShowsABusyIndicatorAndAFailureIsLoggedWithItsReason) {
+  const std::string Broken = Pictures.Path() + "broken.gif";
+  WriteTextFile(Broken, "GIF89a but nothing more");
+  Form.OpenImageFile(Q(Broken));
+  auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
+  EXPECT_TRUE(Animation->Loading());
+  EXPECT_FALSE(Control<QProgressBar>("LoadingIndicator")->isHidden());
+  Animation->WaitUntilLoaded();
+  EXPECT_TRUE(Control<QProgressBar>("LoadingIndicator")->isHidden());
+  ASSERT_FALSE(LogLines().isEmpty());
+  EXPECT_TRUE(LogLines().last().startsWith(Q("Can't load image file \"" + Broken + "\": ")))
+      << LogLines().last().toStdString();
+  EXPECT_EQ(Control<QLabel>("InfoLabel")->text(), "broken.gif cannot be shown.");
+}
+
+// The Parts' message stays; the built-in engine is offered in its place.
+TEST_F(WindowTest, MissingImageMagickIsReportedAndTheBuiltInEngineOffered) {
+  const QString Source = WalkCopy();
+  Form.OpenImageFile(Source);
+  ChooseEngine("ImageMagick");
   Control<QPlainTextEdit>("Memo1")->setPlainText("earlier line");
   auto* ToolFolder = Control<QLineEdit>("ImageMagickPathEdit");
   ToolFolder->setText("/nonexistent/ImageMagick7");
   Form.StartButtonClick(nullptr);
   EXPECT_EQ(ToolFolder->text(), "/nonexistent/ImageMagick7/");
   EXPECT_EQ(LogLines(), (QStringList{"earlier line", "ImageMagick tool not exists !"}));
+  EXPECT_EQ(BuiltInOffers, 1);
+  EXPECT_EQ(Control<QComboBox>("EngineComboBox")->currentText(), "ImageMagick");
+
+  UseBuiltIn = true;
+  Start();
+  EXPECT_EQ(BuiltInOffers, 2);
+  EXPECT_EQ(Control<QComboBox>("EngineComboBox")->currentText(), "Built-in");
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "walk.png\""));
 }
 
-TEST_F(WindowTest, StartReportsTheSheetInTheLog) {
-  TScratchFolder Tools, Pictures;
+TEST_F(WindowTest, ImageMagickEngineReportsTheSheetInTheLog) {
+  TScratchFolder Tools;
   std::filesystem::create_symlink(FixturePath("fake-imagemagick.sh"), Tools.Path() + "magick");
-  const std::string Source = Pictures.Path() + "walk.gif";
-  CopyFile(FixturePath("walk.gif"), Source);
-  Form.OpenImageFile(QString::fromStdString(Source));
-  Control<QLineEdit>("ImageMagickPathEdit")->setText(QString::fromStdString(Tools.Path()));
+  Form.OpenImageFile(WalkCopy());
+  ChooseEngine("ImageMagick");
+  EXPECT_FALSE(Control<QLabel>("DownloadImageMagickLabel")->isHidden());
+  EXPECT_FALSE(Control<QGroupBox>("BuiltInOptionsGroup")->isEnabled());
+  Control<QLineEdit>("ImageMagickPathEdit")->setText(Q(Tools.Path()));
   Control<QSpinBox>("ColSpinBox")->setValue(5);
-  Control<QPushButton>("StartButton")->click();
+  Start();
   const QStringList Lines = LogLines();
   ASSERT_FALSE(Lines.isEmpty());
   EXPECT_EQ(Lines.first(), "Start conversion, please wait...");
-  EXPECT_EQ(Lines.last(), QString::fromStdString("PNG save to \"" + Pictures.Path() + "walk.png\""));
+  EXPECT_EQ(Lines.last(), Q("PNG save to \"" + Pictures.Path() + "walk.png\""));
   EXPECT_EQ(Form.MagickExe(), "magick");
+  EXPECT_EQ(BuiltInOffers, 0);
 }
 
 TEST_F(WindowTest, BuiltInEngineNeedsNoToolFolder) {
-  TScratchFolder Pictures;
-  const std::string Source = Pictures.Path() + "walk.gif";
-  CopyFile(FixturePath("walk.gif"), Source);
-  Form.OpenImageFile(QString::fromStdString(Source));
-  auto* Engine = Control<QComboBox>("EngineComboBox");
-  EXPECT_EQ(Engine->currentText(), "ImageMagick");
-  Engine->setCurrentText("Built-in");
+  Form.OpenImageFile(WalkCopy());
   EXPECT_FALSE(Control<QLineEdit>("ImageMagickPathEdit")->isEnabled());
   EXPECT_FALSE(Control<QPushButton>("ImageMagickPathButton")->isEnabled());
   Control<QLineEdit>("ImageMagickPathEdit")->setText("/nonexistent/");
-  Control<QPushButton>("StartButton")->click();
+  Start();
   EXPECT_EQ(LogLines(), (QStringList{"Start conversion, please wait...",
-                                     QString::fromStdString("PNG save to \"" + Pictures.Path() + "walk.png\"")}));
-  EXPECT_EQ(QImage(QString::fromStdString(Pictures.Path() + "walk.png")).size(), QSize(3 * 64, 2 * 48));
-  Engine->setCurrentText("ImageMagick");
+                                     Q("PNG save to \"" + Pictures.Path() + "walk.png\"")}));
+  EXPECT_EQ(QImage(Q(Pictures.Path() + "walk.png")).size(), QSize(3 * 64, 2 * 48));
+  ChooseEngine("ImageMagick");
   EXPECT_TRUE(Control<QLineEdit>("ImageMagickPathEdit")->isEnabled());
+}
+
+TEST_F(WindowTest, OptionsReachTheBuiltInEngine) {
+  TScratchFolder Output;
+  Form.OpenImageFile(WalkCopy());
+  Control<QSpinBox>("SpacingSpinBox")->setValue(2);
+  Control<QSpinBox>("MarginSpinBox")->setValue(4);
+  Control<QLineEdit>("FramesEdit")->setText("0-3");
+  Control<QCheckBox>("DataCheckBox")->setChecked(true);
+  Control<QLineEdit>("OutputFolderEdit")->setText(Q(Output.Path()));
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Output.Path() + "walk.png\""));
+  // Four frames in three columns: two rows, spacing between cells, margin around them.
+  EXPECT_EQ(QImage(Q(Output.Path() + "walk.png")).size(), QSize(4 + 3 * 64 + 2 * 2 + 4, 4 + 2 * 48 + 2 + 4));
+  EXPECT_EQ(FilesIn(Output.Path()), (std::vector<std::string>{"walk.json", "walk.png"}));
+  EXPECT_NE(ReadTextFile(Output.Path() + "walk.json").find("\"walk.png\""), std::string::npos);
+  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+}
+
+TEST_F(WindowTest, BadFrameSelectionIsExplainedAndWritesNothing) {
+  Form.OpenImageFile(WalkCopy());
+  Control<QLineEdit>("FramesEdit")->setText("3-1");
+  Start();
+  EXPECT_NE(LogLines().last(), "Start conversion, please wait...");
+  EXPECT_FALSE(LogLines().last().startsWith("PNG save to"));
+  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+}
+
+struct TOverwriteCase {
+  TOverwriteAnswer Answer;
+  std::vector<std::string> FilesAfter;
+  bool OldSheetKept;
+};
+
+class OverwriteTest : public WindowTest, public ::testing::WithParamInterface<TOverwriteCase> {};
+
+TEST_P(OverwriteTest, AnExistingSheetIsOnlyReplacedWhenTheUserSaysSo) {
+  const std::string Sheet = Pictures.Path() + "walk.png";
+  WriteTextFile(Sheet, "an older sheet");
+  Form.OpenImageFile(WalkCopy());
+  OverwriteAnswer = GetParam().Answer;
+  Start();
+  EXPECT_EQ(OverwriteQuestions, QStringList{Q(Sheet)});
+  EXPECT_EQ(FilesIn(Pictures.Path()), GetParam().FilesAfter);
+  EXPECT_EQ(ReadTextFile(Sheet) == "an older sheet", GetParam().OldSheetKept);
+  EXPECT_EQ(Control<QPushButton>("OpenSheetButton")->isEnabled(), GetParam().Answer != TOverwriteAnswer::Cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OverwriteTest,
+    ::testing::Values(TOverwriteCase{TOverwriteAnswer::Replace, {"walk.gif", "walk.png"}, false},
+                      TOverwriteCase{TOverwriteAnswer::KeepBoth, {"walk (2).png", "walk.gif", "walk.png"}, true},
+                      TOverwriteCase{TOverwriteAnswer::Cancel, {"walk.gif", "walk.png"}, true}));
+
+TEST_F(WindowTest, FinishedSheetCanBeOpenedAndShownInItsFolder) {
+  Form.OpenImageFile(WalkCopy());
+  Start();
+  ASSERT_TRUE(Control<QPushButton>("OpenSheetButton")->isEnabled());
+  Control<QPushButton>("OpenSheetButton")->click();
+  Control<QPushButton>("ShowInFolderButton")->click();
+  std::string Folder = Pictures.Path();
+  Folder.pop_back();
+  EXPECT_EQ(OpenedUrls, (QList<QUrl>{QUrl::fromLocalFile(Q(Pictures.Path() + "walk.png")),
+                                      QUrl::fromLocalFile(Q(Folder))}));
+}
+
+// Cancel in the middle of the frames: Start reads Cancel while the conversion runs, the
+// progress bar has moved, and nothing is left behind.
+TEST_F(WindowTest, CancelStopsTheBuiltInConversionAndLeavesNothing) {
+  Form.OpenImageFile(WalkCopy());
+  auto* StartButton = Control<QPushButton>("StartButton");
+  auto* Progress = Control<QProgressBar>("ProgressBar1");
+  QString TextWhileRunning;
+  int ProgressSeen = -1;
+  QObject::connect(Progress, &QProgressBar::valueChanged, [&](int Value) {
+    if (Value >= 2 && TextWhileRunning.isEmpty()) {
+      TextWhileRunning = StartButton->text();
+      ProgressSeen = Value;
+      StartButton->click();
+    }
+  });
+  Start();
+  EXPECT_EQ(TextWhileRunning, "Cancel");
+  EXPECT_EQ(ProgressSeen, 2);
+  EXPECT_EQ(Progress->maximum(), 6);
+  EXPECT_EQ(LogLines().last(), "The conversion was canceled.");
+  EXPECT_EQ(StartButton->text(), "Start");
+  EXPECT_FALSE(Form.Converting());
+  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+}
+
+// Esc cancels ImageMagick: the tool is terminated in the middle of writing the sheet, and
+// neither its temporary file nor the half-written sheet stays.
+TEST_F(WindowTest, EscapeTerminatesImageMagickAndRemovesWhatItWrote) {
+  TScratchFolder Tools;
+  std::filesystem::create_symlink(FixturePath("fake-imagemagick.sh"), Tools.Path() + "magick");
+  TScopedEnv Mode("FAKE_IMAGEMAGICK_MODE", "slow-montage");
+  Form.OpenImageFile(WalkCopy());
+  ChooseEngine("ImageMagick");
+  Control<QLineEdit>("ImageMagickPathEdit")->setText(Q(Tools.Path()));
+  QShortcut* Escape = ShortcutFor(QKeySequence(Qt::Key_Escape));
+  ASSERT_NE(Escape, nullptr);
+  QObject::connect(Control<QPlainTextEdit>("Memo1"), &QPlainTextEdit::textChanged, [&] {
+    if (Control<QPlainTextEdit>("Memo1")->toPlainText().contains("fake montage started"))
+      emit Escape->activated();
+  });
+  Start();
+  EXPECT_EQ(LogLines().last(), "The conversion was canceled.");
+  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+}
+
+// Closing the window during a conversion stops it; the window closes once it has cleaned up.
+TEST_F(WindowTest, ClosingDuringAConversionStopsItBeforeTheWindowCloses) {
+  Form.OpenImageFile(WalkCopy());
+  Form.show();
+  bool Closed = false;
+  QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int Value) {
+    if (Value >= 1 && !Closed) {
+      Closed = true;
+      Form.close();
+      EXPECT_TRUE(Form.isVisible()) << "the window waits for the conversion to stop";
+    }
+  });
+  Start();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Closed);
+  EXPECT_FALSE(Form.isVisible());
+  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+}
+
+TEST_F(WindowTest, KeyboardOpensStartsAndReachesEveryControlInOrder) {
+  // Ctrl+O shows the open dialog.
+  auto* Dialog = Control<QFileDialog>("OpenDialog1");
+  bool DialogShown = false;
+  QTimer::singleShot(0, [&] {
+    DialogShown = Dialog->isVisible();
+    Dialog->reject();
+  });
+  QShortcut* Open = ShortcutFor(QKeySequence::Open);
+  ASSERT_NE(Open, nullptr);
+  emit Open->activated();
+  EXPECT_TRUE(DialogShown);
+
+  // Enter and Ctrl+R start once a file is chosen.
+  Form.OpenImageFile(WalkCopy());
+  for (const QKeySequence& Keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+    Control<QPlainTextEdit>("Memo1")->clear();
+    QShortcut* Start = ShortcutFor(Keys);
+    ASSERT_NE(Start, nullptr);
+    emit Start->activated();
+    EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "walk.png\"")) << Keys.toString().toStdString();
+  }
+
+  const QStringList Expected = {"IconImage",      "EngineComboBox",   "ColSpinBox",
+                                "SpacingSpinBox", "MarginSpinBox",    "FramesEdit",
+                                "DataCheckBox",   "OutputFolderEdit", "OutputFolderButton",
+                                "ImageMagickPathEdit", "ImageMagickPathButton", "StartButton",
+                                "OpenSheetButton", "ShowInFolderButton", "Memo1", "RecentButton"};
+  QStringList Chain;
+  QWidget* Widget = Control<QWidget>("IconImage");
+  for (int Step = 0; Step < 200 && Chain.size() < Expected.size(); ++Step, Widget = Widget->nextInFocusChain())
+    if (Expected.contains(Widget->objectName()) && !Chain.contains(Widget->objectName()))
+      Chain << Widget->objectName();
+  EXPECT_EQ(Chain, Expected);
+  for (const QString& Name : Expected)
+    EXPECT_NE(Form.findChild<QWidget*>(Name)->focusPolicy() & Qt::TabFocus, 0) << Name.toStdString();
+}
+
+TEST_F(WindowTest, SettingsAreKeptBetweenRuns) {
+  const QString Source = WalkCopy();
+  Form.OpenImageFile(Source);
+  ChooseEngine("ImageMagick");
+  Control<QSpinBox>("ColSpinBox")->setValue(7);
+  Control<QSpinBox>("SpacingSpinBox")->setValue(3);
+  Control<QSpinBox>("MarginSpinBox")->setValue(5);
+  Control<QLineEdit>("FramesEdit")->setText("1-2");
+  Control<QCheckBox>("DataCheckBox")->setChecked(true);
+  Control<QLineEdit>("OutputFolderEdit")->setText("/tmp/sheets/");
+  Control<QLineEdit>("ImageMagickPathEdit")->setText("/opt/im/");
+  Form.resize(500, 900);
+  Form.close();
+
+  TMainForm Again;
+  auto Find = [&Again](const char* Name) { return Again.findChild<QWidget*>(Name); };
+  EXPECT_EQ(static_cast<QComboBox*>(Find("EngineComboBox"))->currentText(), "ImageMagick");
+  EXPECT_EQ(static_cast<QSpinBox*>(Find("ColSpinBox"))->value(), 7);
+  EXPECT_EQ(static_cast<QSpinBox*>(Find("SpacingSpinBox"))->value(), 3);
+  EXPECT_EQ(static_cast<QSpinBox*>(Find("MarginSpinBox"))->value(), 5);
+  EXPECT_EQ(static_cast<QLineEdit*>(Find("FramesEdit"))->text(), "1-2");
+  EXPECT_TRUE(static_cast<QCheckBox*>(Find("DataCheckBox"))->isChecked());
+  EXPECT_EQ(static_cast<QLineEdit*>(Find("OutputFolderEdit"))->text(), "/tmp/sheets/");
+  EXPECT_EQ(static_cast<QLineEdit*>(Find("ImageMagickPathEdit"))->text(), "/opt/im/");
+  EXPECT_EQ(Again.size(), QSize(500, 900));
+  auto* Recent = Again.findChild<QMenu*>("RecentMenu");
+  ASSERT_NE(Recent, nullptr);
+  ASSERT_FALSE(Recent->actions().isEmpty());
+  EXPECT_EQ(Recent->actions().first()->text(), Source);
+}
+
+// At the smallest size every control keeps a usable size; the preview and the log take what
+// the window gains.
+TEST_F(WindowTest, EverythingStaysVisibleAtTheMinimumSizeAndTheLogGrows) {
+  Form.show();
+  Form.resize(Form.minimumSize());
+  QCoreApplication::processEvents();
+  for (const char* Name : {"IconImage", "InfoLabel", "EngineComboBox", "ColSpinBox", "SpacingSpinBox",
+                           "FramesEdit", "OutputFolderEdit", "ImageMagickPathEdit", "StartButton",
+                           "ProgressBar1", "OpenSheetButton", "Memo1"}) {
+    QWidget* Widget = Control<QWidget>(Name);
+    const QRect Place(Widget->mapTo(&Form, QPoint(0, 0)), Widget->size());
+    EXPECT_TRUE(Form.rect().contains(Place)) << Name;
+    EXPECT_GE(Widget->height(), 10) << Name;
+  }
+  EXPECT_GE(Control<QWidget>("IconImage")->height(), 80);
+  const int LogHeight = Control<QWidget>("Memo1")->height();
+  Form.resize(Form.width(), Form.height() + 300);
+  QCoreApplication::processEvents();
+  EXPECT_GT(Control<QWidget>("Memo1")->height(), LogHeight + 50);
 }

@@ -1,0 +1,202 @@
+// What Start does in the window: the batch of chosen files, one conversion after another with
+// the same settings, the question before a sheet is replaced, the progress bar, and Cancel
+// (from the button, Esc or closing the window).
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <mutex>
+
+#include "ConversionFiles.h"
+#include "ImageMagickTool.h"
+#include "ImagingCoreLock.h"
+#include "Main.h"
+#include "SheetJob.h"
+
+namespace {
+
+// Holds the imaging core for a built-in conversion; see LockImagingCore.
+class TImagingCoreScope {
+public:
+  TImagingCoreScope(bool Held) : FHeld(Held) {}
+  TImagingCoreScope(const TImagingCoreScope&) = delete;
+  TImagingCoreScope& operator=(const TImagingCoreScope&) = delete;
+  ~TImagingCoreScope() {
+    if (FHeld)
+      ImagingCoreMutex().unlock();
+  }
+
+private:
+  bool FHeld;
+};
+
+} // namespace
+
+TConversionSettings TMainForm::CurrentSettings() const {
+  TConversionSettings Settings;
+  Settings.Engine = SelectedEngine();
+  Settings.ToolFolder = ImageMagickPathEdit->text().toStdString();
+  Settings.ColumnValue = ColSpinBox->value();
+  Settings.Spacing = SpacingSpinBox->value();
+  Settings.Margin = MarginSpinBox->value();
+  Settings.Frames = FramesEdit->text().trimmed().toStdString();
+  Settings.WriteData = DataCheckBox->isChecked();
+  return Settings;
+}
+
+// The preview may be reading a file on its worker thread; the core is waited for with the
+// window still answering, so a large file being loaded does not freeze it.
+void TMainForm::LockImagingCore() {
+  while (!ImagingCoreMutex().try_lock()) {
+    ProcessMessages();
+    QThread::msleep(10);
+  }
+}
+
+void TMainForm::StartButtonClick(QObject*) {
+  // While a conversion runs the button reads "Cancel".
+  if (Converting()) {
+    Workflow.Cancel();
+    return;
+  }
+  const std::string ToolFolder = IncludeTrailingPathDelimiter(ImageMagickPathEdit->text().toStdString());
+  ImageMagickPathEdit->setText(QString::fromStdString(ToolFolder));
+  ConvertBatch();
+  if (FCloseWhenDone)
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// Decides where the sheet of the file the workflow holds goes. False when the user canceled.
+bool TMainForm::ChooseSheetFile(TConversionSettings& Settings) {
+  const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
+  Settings.SheetFile = Workflow.SheetFileIn(BuiltIn ? OutputFolderEdit->text().trimmed().toStdString() : "");
+  const bool WithData = BuiltIn && Settings.WriteData;
+  std::string Existing;
+  if (FileExists(Settings.SheetFile))
+    Existing = Settings.SheetFile;
+  else if (WithData && FileExists(DefaultDataName(Settings.SheetFile)))
+    Existing = DefaultDataName(Settings.SheetFile);
+  if (Existing.empty())
+    return true;
+  switch (AskOverwrite(QString::fromStdString(Existing))) {
+  case TOverwriteAnswer::Replace: return true;
+  case TOverwriteAnswer::KeepBoth: Settings.SheetFile = KeepBothName(Settings.SheetFile, WithData); return true;
+  case TOverwriteAnswer::Cancel: break;
+  }
+  AppendLog(QStringLiteral("Nothing was written for ") + QString::fromStdString(Workflow.ImageFile) +
+            QStringLiteral(", as asked."));
+  return false;
+}
+
+void TMainForm::ConvertBatch() {
+  const QStringList Files = FBatch;
+  TConversionSettings Settings = CurrentSettings();
+  // Missing ImageMagick: the workflow says so in the Parts' words, then the built-in engine,
+  // which needs nothing, is offered.
+  if (Settings.Engine == TSheetEngine::ImageMagick &&
+      !FindImageMagickTool(IncludeTrailingPathDelimiter(AbsolutePath(Settings.ToolFolder))).Found()) {
+    Workflow.Start(Settings);
+    if (!AskUseBuiltIn(QString::fromStdString(Settings.ToolFolder)))
+      return;
+    SelectEngine(TSheetEngine::BuiltIn);
+    Settings.Engine = TSheetEngine::BuiltIn;
+  }
+  TConversionOutcome Outcome;
+  SetConverting(true);
+  for (qsizetype Index = 0; Index < Files.size() && !Outcome.Canceled && !FCloseWhenDone; ++Index) {
+    Workflow.SelectImageFile(Files[Index].toStdString());
+    Settings.ClearLog = Index == 0;
+    if (!ChooseSheetFile(Settings))
+      break;
+    ProgressBar1->setFormat(QFileInfo(Files[Index]).fileName() + QStringLiteral(": %p%"));
+    const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
+    if (BuiltIn)
+      LockImagingCore();
+    TImagingCoreScope Core(BuiltIn);
+    Outcome = Workflow.Start(Settings);
+    if (Outcome.Succeeded)
+      FinishConversion(Outcome);
+  }
+  // The preview and the fields show the first file again, as before the batch.
+  if (!Files.isEmpty())
+    Workflow.SelectImageFile(Files.constFirst().toStdString());
+  SetConverting(false);
+}
+
+void TMainForm::FinishConversion(const TConversionOutcome& Outcome) {
+  FLastSheet = QString::fromStdString(Outcome.Sheet);
+  OpenSheetButton->setEnabled(true);
+  ShowInFolderButton->setEnabled(true);
+}
+
+// Start turns into Cancel while a conversion runs; nothing else that would start another one
+// or change its settings can be used meanwhile.
+void TMainForm::SetConverting(bool Converting) {
+  StartButton->setText(Converting ? QStringLiteral("Cancel") : QStringLiteral("Start"));
+  EngineComboBox->setEnabled(!Converting);
+  OptionLayout->setEnabled(!Converting);
+  BuiltInOptionsGroup->setEnabled(!Converting && SelectedEngine() == TSheetEngine::BuiltIn);
+  ProgressBar1->setEnabled(Converting);
+  ProgressBar1->setTextVisible(Converting);
+  if (Converting) {
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+  }
+}
+
+void TMainForm::ShowProgress(int Done, int Total) {
+  if (Total <= 0) {
+    ProgressBar1->setRange(0, 0); // steps unknown: a busy bar
+    return;
+  }
+  ProgressBar1->setRange(0, Total);
+  ProgressBar1->setValue(std::min(Done, Total));
+}
+
+// Closing during a conversion stops it first: the window closes once the conversion has
+// cleaned up after itself, so nothing is written after the window is gone.
+void TMainForm::closeEvent(QCloseEvent* Event) {
+  if (Converting()) {
+    FCloseWhenDone = true;
+    Workflow.Cancel();
+    Event->ignore();
+    return;
+  }
+  SaveSettings();
+  Event->accept();
+}
+
+TOverwriteAnswer TMainForm::AskOverwriteInDialog(const QString& ExistingFile) {
+  QMessageBox Box(QMessageBox::Question, QStringLiteral("Tessary"),
+                  QStringLiteral("%1 already exists. Do you want to replace it, keep both files (the new sheet "
+                                 "gets a numbered name), or cancel?")
+                      .arg(QLatin1Char('"') + ExistingFile + QLatin1Char('"')),
+                  QMessageBox::NoButton, this);
+  QPushButton* Replace = Box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+  QPushButton* KeepBoth = Box.addButton(QStringLiteral("Keep both"), QMessageBox::AcceptRole);
+  Box.addButton(QMessageBox::Cancel);
+  Box.setDefaultButton(KeepBoth);
+  Box.exec();
+  if (Box.clickedButton() == Replace)
+    return TOverwriteAnswer::Replace;
+  if (Box.clickedButton() == KeepBoth)
+    return TOverwriteAnswer::KeepBoth;
+  return TOverwriteAnswer::Cancel;
+}
+
+bool TMainForm::AskUseBuiltInInDialog(const QString& ToolFolder) {
+  return QMessageBox::question(
+             this, QStringLiteral("Tessary"),
+             QStringLiteral("ImageMagick was not found in \"%1\". Do you want to use the built-in engine, "
+                            "which needs no other program?")
+                 .arg(ToolFolder),
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}

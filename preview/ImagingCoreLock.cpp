@@ -1,0 +1,6 @@
+#include "ImagingCoreLock.h"
+
+std::mutex& ImagingCoreMutex() {
+  static std::mutex Mutex;
+  return Mutex;
+}
