@@ -79,7 +79,7 @@ public:
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   CLI::App* Sheet = App.add_subcommand("sheet", Subcommands[0].Summary);
   Sheet->footer(CommandExamples("sheet"));
-  Sheet->add_option("INPUT", O.Inputs, "Animation files to convert")->required();
+  Sheet->add_option("INPUT", O.Inputs, "Animation files to convert (- for standard input)")->required();
   Sheet->add_option("-c,--columns", O.ColumnsText,
                     "Cells per row, never more than there are frames; auto: the most nearly square sheet "
                     "(-c 8, -c auto)")
@@ -102,8 +102,8 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
       })
       ->capture_default_str();
   Sheet->add_option("-o,--output", O.Output,
-                    "Sheet file (one input) or existing folder for the sheets; default: beside the input, "
-                    "with the extension .png");
+                    "Sheet file (one input; - for standard output) or folder for the sheets (created when "
+                    "missing; end a new one with /); default: beside the input, with the extension .png");
   Sheet->add_option("--spacing", O.Spacing, "Transparent pixels between cells")
       ->check(CLI::Range(0, 4096))->capture_default_str();
   Sheet->add_option("--margin", O.Margin, "Transparent pixels around the sheet")
@@ -169,16 +169,16 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
 void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
   CLI::App* Info = App.add_subcommand("info", Subcommands[1].Summary);
   Info->footer(CommandExamples("info"));
-  Info->add_option("FILE", O.Input, "Animation or image file")->required();
+  Info->add_option("FILE", O.Input, "Animation or image file (- for standard input)")->required();
   Info->add_flag("--json", O.Json, "Print the information as JSON");
 }
 
 void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
   CLI::App* Frames = App.add_subcommand("frames", Subcommands[2].Summary);
   Frames->footer(CommandExamples("frames"));
-  Frames->add_option("FILE", O.Input, "Animation file")->required();
+  Frames->add_option("FILE", O.Input, "Animation file (- for standard input)")->required();
   Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")->required();
-  Frames->add_flag("--force", O.Force, "Replace existing frame files");
+  Frames->add_flag("--force", O.Force, "Replace the frames of an earlier run (every NAME_NNN.png in the folder)");
   Frames->add_flag("-q,--quiet", O.Quiet, "Print errors only");
 }
 

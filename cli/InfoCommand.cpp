@@ -5,7 +5,9 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FrameSource.h"
+#include "PlainMessage.h"
 #include "SheetData.h"
+#include "StandardInput.h"
 
 namespace {
 
@@ -27,12 +29,12 @@ std::string LoopText(int32_t Loops) {
 int RunInfoCommand(const TInfoCommandOptions& O) {
   std::unique_ptr<TFrameSource> Source;
   try {
-    Source = OpenFrameSource(O.Input);
+    Source = OpenFrameSource(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input);
     const TImageData* Frame = nullptr;
     while (Source->NextFrame(Frame)) {
     }
   } catch (const std::exception& E) {
-    PrintError(O.Input + ": " + E.what());
+    PrintError(O.Input + ": " + PlainReason(E.what()));
     return ExitSomeFailed;
   }
   const TAnimationInfo& Info = Source->Info();

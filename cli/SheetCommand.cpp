@@ -2,6 +2,7 @@
 // and reports progress, errors, a summary and, with --json, machine-readable results.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,13 +10,16 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ConsoleProgress.h"
 #include "ConsoleReport.h"
 #include "ImagingErrors.h"
 #include "JobPool.h"
 #include "MagickEngine.h"
+#include "PlainMessage.h"
 #include "SafeOutputFile.h"
 #include "SheetData.h"
 #include "SheetJob.h"
+#include "StandardInput.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +27,7 @@ namespace {
 
 struct TPlannedJob {
   std::string Input;
+  std::string Source; // where Input is read from: itself, or the copy of standard input
   std::string Output;
   std::string DataOutput;
 };
@@ -40,6 +45,29 @@ TSheetDataFormat DataFormat(const TSheetCommandOptions& O) {
 bool IsExistingFolder(const std::string& Path) {
   std::error_code Error;
   return fs::is_directory(Path, Error);
+}
+
+// "-" as input or output: one sheet, and standard output carries nothing else.
+bool CheckStandardStreams(const TSheetCommandOptions& O) {
+  const bool FromInput = std::count_if(O.Inputs.begin(), O.Inputs.end(), IsStandardInputName) > 0;
+  if (IsStandardOutputName(O.Output) &&
+      (O.Inputs.size() != 1 || O.WriteData || O.Json || O.Engine == "magick")) {
+    PrintError("-o - writes one sheet to standard output: it takes a single input and works without --data, --json "
+               "and --engine magick, which need files or standard output of their own");
+    return false;
+  }
+  if (FromInput && (O.Inputs.size() != 1 || O.Output.empty() || O.Output.back() == '/' || IsExistingFolder(O.Output))) {
+    PrintError("the input \"-\" (standard input) is converted alone, and needs -o FILE, or -o - for standard output");
+    return false;
+  }
+  return true;
+}
+
+void CreateFolderOf(const std::string& File) {
+  const fs::path Folder = fs::path(File).parent_path();
+  std::error_code Error;
+  if (Folder.empty() || IsStandardOutputName(File) || fs::create_directories(Folder, Error) || !Error) return;
+  RaiseImagingError("Cannot create the folder \"%s\": %s.", {Folder.string(), Error.message()});
 }
 
 // Checks option combinations and names every output; false (after printing why) for a usage error.
@@ -73,13 +101,12 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
     PrintError("--html writes a page for the stylesheet data: use it with --data-format css");
     return false;
   }
-  const bool OutputIsFolder = !O.Output.empty() && (IsExistingFolder(O.Output) || O.Output.back() == '/');
+  if (!CheckStandardStreams(O)) return false;
+  const bool OutputIsFolder = !O.Output.empty() && !IsStandardOutputName(O.Output) &&
+                              (IsExistingFolder(O.Output) || O.Output.back() == '/');
   if (O.Inputs.size() > 1 && !O.Output.empty() && !OutputIsFolder) {
-    PrintError("with several inputs, -o/--output must name an existing folder");
-    return false;
-  }
-  if (OutputIsFolder && !IsExistingFolder(O.Output)) {
-    PrintError("the output folder \"" + O.Output + "\" does not exist");
+    PrintError("with several inputs, -o/--output must name a folder (an existing one, or one ending in \"/\" to "
+               "create)");
     return false;
   }
   if (O.Inputs.size() > 1 && !O.DataFile.empty()) {
@@ -89,6 +116,7 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
   for (const std::string& Input : O.Inputs) {
     TPlannedJob Job;
     Job.Input = Input;
+    Job.Source = Input;
     const std::string Default = DefaultSheetName(Input);
     if (O.Output.empty()) Job.Output = Default;
     else if (OutputIsFolder) Job.Output = (fs::path(O.Output) / fs::path(Default).filename()).string();
@@ -107,9 +135,11 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
   return true;
 }
 
-TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Planned) {
+TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool ShowProgress) {
+  CreateFolderOf(Planned.Output);
+  if (!Planned.DataOutput.empty()) CreateFolderOf(Planned.DataOutput);
   TSheetJob Job;
-  Job.Input = Planned.Input;
+  Job.Input = Planned.Source;
   Job.Output = Planned.Output;
   Job.WriteData = WritesData(O);
   Job.DataOutput = Planned.DataOutput;
@@ -130,6 +160,8 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.Options.MergeDuplicates = O.MergeDuplicates;
   Job.Options.Scale = O.Scale;
   Job.Options.Extrude = O.Extrude;
+  TConsoleProgress Progress("Frames read:", 0, ShowProgress);
+  Job.Options.AfterFrame = [&Progress] { Progress.Step(); };
   const TSheetJobResult Result = RunSheetJob(Job);
   const TSheetLayout& L = Result.Sheet.Layout;
   TJobFields Fields = {{"ok", "1"},
@@ -173,12 +205,14 @@ TJobFields RunMagickJob(const TSheetCommandOptions& O, const TPlannedJob& Planne
 }
 
 TJobFields RunOneJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool EchoLog) {
+  // A batch has its own progress line; a single long file shows its frames.
+  const bool ShowProgress = O.Inputs.size() == 1 && !O.Quiet && isatty(STDERR_FILENO);
   try {
-    return O.Engine == "magick" ? RunMagickJob(O, Planned, EchoLog) : RunBuiltinJob(O, Planned);
+    return O.Engine == "magick" ? RunMagickJob(O, Planned, EchoLog) : RunBuiltinJob(O, Planned, ShowProgress);
   } catch (const EOutputExists& E) {
     return {{"ok", "0"}, {"error", E.Message() + " Use --force to replace it."}};
   } catch (const std::exception& E) {
-    return {{"ok", "0"}, {"error", E.what()}};
+    return {{"ok", "0"}, {"error", PlainReason(E.what())}};
   }
 }
 
@@ -187,12 +221,15 @@ TJobFields RunOneJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, 
 int RunSheetCommand(const TSheetCommandOptions& O) {
   std::vector<TPlannedJob> Jobs;
   if (!PlanJobs(O, Jobs)) return ExitUsageError;
+  for (TPlannedJob& Job : Jobs)
+    if (IsStandardInputName(Job.Input)) Job.Source = SpoolStandardInput();
 
   const int Count = int(Jobs.size());
   const int Parallel = O.Jobs < Count ? O.Jobs : Count;
   // The workflow's log goes to the terminal while the tools run, unless the outputs interleave.
   const bool EchoLog = O.Engine == "magick" && !O.Quiet && !O.Json && Parallel <= 1;
-  TConsoleReport Report(Count, O.Quiet || O.Json ? false : true, !O.Quiet && isatty(STDERR_FILENO));
+  const bool Verbose = !O.Quiet && !O.Json && !IsStandardOutputName(O.Output);
+  TConsoleReport Report(Count, Verbose, !O.Quiet && isatty(STDERR_FILENO));
   std::vector<TJobFields> Results(static_cast<size_t>(Count));
   int Converted = 0;
 

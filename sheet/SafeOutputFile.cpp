@@ -1,25 +1,89 @@
 #include "SafeOutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "ImagingErrors.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// Files made by mkstemp are private (0600); a finished sheet should get the permissions any
-// new file of the user gets.
+// Files made by mkstemp are private (0600); a new sheet should get the permissions any new
+// file of the user gets.
 void ApplyDefaultPermissions(int Fd) {
   const mode_t Mask = umask(0);
   umask(Mask);
   fchmod(Fd, 0666 & ~Mask);
+}
+
+std::string ShownName(const std::string& TargetName) {
+  return IsStandardOutputName(TargetName) ? std::string("standard output") : TargetName;
+}
+
+[[noreturn]] void RaiseWriteError(int Error, const std::string& TargetName) {
+  throw EImagingError(std::string(std::strerror(Error)) + " while writing " + ShownName(TargetName));
+}
+
+// The output's descriptor as a stream whose failures say what went wrong, which the core's
+// file stream leaves to a bare "Stream write error".
+class TOutputStream : public TStream {
+public:
+  TOutputStream(int Handle, const std::string& TargetName) : FHandle(Handle), FTargetName(TargetName) {}
+
+  int64_t Read(void* Buffer, int64_t Count) override {
+    for (;;) {
+      const ssize_t Got = ::read(FHandle, Buffer, size_t(Count));
+      if (Got >= 0) return Got;
+      if (errno != EINTR) RaiseWriteError(errno, FTargetName);
+    }
+  }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    int64_t Total = 0;
+    auto* Source = static_cast<const uint8_t*>(Buffer);
+    while (Total < Count) {
+      const ssize_t Put = ::write(FHandle, Source + Total, size_t(Count - Total));
+      if (Put < 0 && errno == EINTR) continue;
+      if (Put < 0) RaiseWriteError(errno, FTargetName);
+      if (Put == 0) RaiseWriteError(ENOSPC, FTargetName);
+      Total += Put;
+    }
+    return Total;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t Result = ::lseek(FHandle, off_t(Offset), Whence);
+    return Result < 0 ? -1 : int64_t(Result);
+  }
+  void SetSize(int64_t NewSize) override {
+    if (::ftruncate(FHandle, off_t(NewSize)) != 0) RaiseWriteError(errno, FTargetName);
+  }
+
+private:
+  int FHandle;
+  std::string FTargetName;
+};
+
+void SyncFolderOf(const std::string& Path) {
+  const fs::path Folder = fs::path(Path).parent_path();
+  const int Fd = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return;
+  fsync(Fd);
+  close(Fd);
+}
+
+std::string TemporaryFolderFor() {
+  const char* Folder = std::getenv("TMPDIR");
+  return Folder && *Folder ? Folder : "/tmp";
 }
 
 } // namespace
@@ -30,26 +94,54 @@ std::string SystemErrorText(int ErrorNumber) {
   return Text;
 }
 
-TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(TargetName) {
-  const std::filesystem::path Target(TargetName);
-  std::filesystem::path Folder = Target.parent_path();
+bool IsStandardOutputName(const std::string& Name) { return Name == "-"; }
+
+std::unique_ptr<TStream> MakeOutputStream(int Handle, const std::string& ShownName) {
+  return std::make_unique<TOutputStream>(Handle, ShownName);
+}
+
+std::string TemporaryPrefix(const std::string& Name) { return "." + Name + ".tessary-"; }
+
+std::string TemporaryPattern(const std::string& TargetName) {
+  const fs::path Target(TargetName);
   // A leading dot hides the unfinished file from ordinary folder listings.
-  std::string HiddenName = ".";
-  HiddenName += Target.filename().string();
-  HiddenName += ".XXXXXX";
-  std::string Pattern = (Folder / HiddenName).string();
-  const int Fd = mkstemp(Pattern.data());
-  if (Fd < 0)
-    RaiseImagingError("Cannot create a file in the folder of \"%s\": %s.", {TargetName, SystemErrorText(errno)});
-  ApplyDefaultPermissions(Fd);
-  close(Fd);
-  FTemporaryName = Pattern;
-  try {
-    FStream = std::make_unique<TFileStream>(FTemporaryName, fmOpenReadWrite);
-  } catch (...) {
-    unlink(FTemporaryName.c_str());
-    throw;
+  const std::string Hidden = TemporaryPrefix(Target.filename().string()) + std::to_string(getpid()) + "-XXXXXX";
+  return (Target.parent_path() / Hidden).string();
+}
+
+void RemoveStaleTemporaries(const std::string& Folder, const std::string& Name) {
+  const std::string Prefix = TemporaryPrefix(Name);
+  std::error_code Error;
+  for (fs::directory_iterator It(Folder.empty() ? "." : Folder, Error), End; !Error && It != End; It.increment(Error)) {
+    const std::string Entry = It->path().filename().string();
+    if (Entry.rfind(Prefix, 0) != 0) continue;
+    const long Owner = std::strtol(Entry.c_str() + Prefix.size(), nullptr, 10);
+    struct stat Info {};
+    if (Owner <= 0 || lstat(It->path().c_str(), &Info) != 0 || Info.st_mtime >= RunStartTime()) continue;
+    if (kill(pid_t(Owner), 0) == 0 || errno != ESRCH) continue; // its writer may still be at work
+    std::error_code Ignored;
+    fs::remove_all(It->path(), Ignored);
   }
+}
+
+TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(TargetName) {
+  if (IsStandardOutputName(TargetName)) {
+    const std::string Folder = TemporaryFolderFor();
+    FHandle = open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (FHandle < 0)
+      RaiseImagingError("Cannot create a temporary file in \"%s\" for standard output: %s.", {Folder, SystemErrorText(errno)});
+  } else {
+    const fs::path Folder = fs::path(TargetName).parent_path();
+    RemoveStaleTemporaries(Folder.string(), fs::path(TargetName).filename().string());
+    std::string Pattern = TemporaryPattern(TargetName);
+    FHandle = mkostemp(Pattern.data(), O_CLOEXEC);
+    if (FHandle < 0)
+      RaiseImagingError("Cannot create a file in the folder of \"%s\": %s.", {TargetName, SystemErrorText(errno)});
+    FTemporaryName = Pattern;
+    FCleanup = std::make_unique<TCleanupOnSignal>(FTemporaryName);
+    ApplyDefaultPermissions(FHandle);
+  }
+  FStream = MakeOutputStream(FHandle, TargetName);
 }
 
 TSafeOutputFile::~TSafeOutputFile() {
@@ -58,13 +150,54 @@ TSafeOutputFile::~TSafeOutputFile() {
 
 void TSafeOutputFile::Discard() {
   FStream.reset();
+  if (FHandle >= 0) close(FHandle);
+  FHandle = -1;
   if (!FDone && !FTemporaryName.empty()) unlink(FTemporaryName.c_str());
+  FCleanup.reset();
   FDone = true;
+}
+
+void TSafeOutputFile::CopyToStandardOutput() {
+  if (lseek(FHandle, 0, SEEK_SET) < 0) RaiseWriteError(errno, FTargetName);
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t Got = read(FHandle, Buffer, sizeof(Buffer));
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0) RaiseWriteError(errno, FTargetName);
+    if (Got == 0) return;
+    for (ssize_t Done = 0; Done < Got;) {
+      const ssize_t Put = write(STDOUT_FILENO, Buffer + Done, size_t(Got - Done));
+      if (Put < 0 && errno == EINTR) continue;
+      if (Put <= 0) RaiseWriteError(Put < 0 ? errno : ENOSPC, FTargetName);
+      Done += Put;
+    }
+  }
 }
 
 void TSafeOutputFile::Commit(bool Overwrite) {
   if (FDone) RaiseImagingError("The output \"%s\" was already finished.", {FTargetName});
+  if (IsStandardOutputName(FTargetName)) {
+    try {
+      CopyToStandardOutput();
+    } catch (...) {
+      Discard();
+      throw;
+    }
+    Discard();
+    return;
+  }
+  // The rename must not become visible before the data it names is on the disk.
+  if (fsync(FHandle) != 0) {
+    const int Error = errno;
+    Discard();
+    RaiseWriteError(Error, FTargetName);
+  }
+  struct stat Replaced {};
+  if (Overwrite && stat(FTargetName.c_str(), &Replaced) == 0 && S_ISREG(Replaced.st_mode))
+    fchmod(FHandle, Replaced.st_mode & 07777);
   FStream.reset();
+  close(FHandle);
+  FHandle = -1;
   if (Overwrite) {
     if (rename(FTemporaryName.c_str(), FTargetName.c_str()) != 0) {
       const int Error = errno;
@@ -86,5 +219,7 @@ void TSafeOutputFile::Commit(bool Overwrite) {
       RaiseImagingError("Cannot write \"%s\": %s.", {FTargetName, SystemErrorText(Error)});
     }
   }
+  FCleanup.reset();
   FDone = true;
+  SyncFolderOf(FTargetName);
 }

@@ -1,7 +1,11 @@
 // An output file that appears under its final name only when it is complete: everything is
 // written to a new, uniquely named file in the target's folder (so the final rename stays on one
-// file system and is atomic), which Commit renames over the target. A failed or abandoned write
-// removes the temporary file and leaves any earlier file of that name untouched.
+// file system and is atomic), which Commit flushes to the disk and renames over the target. A
+// failed or abandoned write, or a SIGINT, SIGTERM or SIGHUP, removes the temporary file and
+// leaves any earlier file of that name untouched; temporaries left by a run that was killed
+// outright are removed by the next run that writes into the same folder.
+// The target "-" is standard output: the file is then kept in an unnamed temporary file and
+// copied out whole at Commit, so a failure never sends half a sheet down a pipe.
 #pragma once
 
 #include <memory>
@@ -9,6 +13,7 @@
 
 #include "ImagingErrors.h"
 #include "ImagingStreams.h"
+#include "SignalCleanup.h"
 
 // The target exists and was kept because overwriting was not asked for.
 class EOutputExists : public EImagingError {
@@ -25,21 +30,41 @@ public:
   TSafeOutputFile(const TSafeOutputFile&) = delete;
   TSafeOutputFile& operator=(const TSafeOutputFile&) = delete;
 
+  // Write failures raise EImagingError in plain words ("No space left on device while writing
+  // out.png").
   TStream& Stream() { return *FStream; }
   const std::string& TemporaryName() const { return FTemporaryName; }
-  // Closes the stream and moves the file to the target name. Without Overwrite an existing
-  // target (even one that appeared while this file was written) is kept and EImagingError is
-  // raised.
+  // Flushes the data to the disk and moves the file to the target name. Without Overwrite an
+  // existing target (even one that appeared while this file was written) is kept and
+  // EOutputExists is raised. A replaced file's permission bits carry over to the new one.
   void Commit(bool Overwrite);
   // Closes and removes the temporary file.
   void Discard();
 
 private:
+  void CopyToStandardOutput();
+
   std::string FTargetName;
-  std::string FTemporaryName;
-  std::unique_ptr<TFileStream> FStream;
+  std::string FTemporaryName; // empty for standard output (the file has no name)
+  std::unique_ptr<TStream> FStream;
+  std::unique_ptr<TCleanupOnSignal> FCleanup;
+  int FHandle = -1;
   bool FDone = false;
 };
+
+// A stream over an open descriptor whose write failures name ShownName in plain words.
+std::unique_ptr<TStream> MakeOutputStream(int Handle, const std::string& ShownName);
+
+// The target name "-" for standard output.
+bool IsStandardOutputName(const std::string& Name);
+
+// The name start of every temporary kept for Name in its folder (".walk.png.tessary-").
+std::string TemporaryPrefix(const std::string& Name);
+// A temporary of this program for Name, in the same folder, named with this process's id.
+std::string TemporaryPattern(const std::string& TargetName);
+// Removes what a killed run left for Name in Folder: temporaries (files or folders) older than
+// this run whose process is gone.
+void RemoveStaleTemporaries(const std::string& Folder, const std::string& Name);
 
 // The system's text for errno, for messages in plain words.
 std::string SystemErrorText(int ErrorNumber);

@@ -8,28 +8,6 @@
 #include "SheetDataGodot.h"
 #include "SheetDataJson.h"
 
-std::string JsonString(const std::string& Text) {
-  std::string Out = "\"";
-  for (unsigned char C : Text) {
-    switch (C) {
-      case '"': Out += "\\\""; break;
-      case '\\': Out += "\\\\"; break;
-      case '\n': Out += "\\n"; break;
-      case '\r': Out += "\\r"; break;
-      case '\t': Out += "\\t"; break;
-      default:
-        if (C < 0x20) {
-          char Escape[8];
-          std::snprintf(Escape, sizeof(Escape), "\\u%04x", C);
-          Out += Escape;
-        } else {
-          Out += char(C);
-        }
-    }
-  }
-  return Out + "\"";
-}
-
 TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& SourceName,
                                 const std::vector<std::string>& ImageNames, const std::string& FrameNameFormat) {
   const std::filesystem::path Source = std::filesystem::path(SourceName).filename();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameNameFormat.h"
+#include "JsonText.h"
 #include "SheetRenderer.h"
 
 enum class TSheetDataFormat { JsonArray, JsonHash, Godot, Css };
@@ -63,5 +64,3 @@ std::string MakeSheetData(const TSheetDescription& Sheet, TSheetDataFormat Forma
 // The data file's usual extension for Format, with the dot: ".json", ".tres", ".css".
 const char* SheetDataExtension(TSheetDataFormat Format);
 
-// Text as a JSON string literal, quotes included.
-std::string JsonString(const std::string& Text);

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void CheckOutputName(const std::string& Input, const std::string& Output, bool Overwrite) {
+  if (IsStandardOutputName(Output)) return;
   if (IsSameFile(Input, Output))
     RaiseImagingError("The output \"%s\" is the input file itself; choose another output name.", {Output});
   std::error_code Error;

@@ -7,7 +7,7 @@ packages=(cmake g++ make pkg-config ccache zlib1g-dev qt6-base-dev libcli11-dev 
 case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.
-  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev chromium)
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev chromium python3)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;

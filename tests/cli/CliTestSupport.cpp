@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,14 @@ std::string Slurp(const std::string& FileName) {
   std::stringstream S;
   S << In.rdbuf();
   return S.str();
+}
+
+// argv / envp for posix_spawn: pointers into Texts, which must outlive them.
+std::vector<char*> NullTerminated(std::vector<std::string>& Texts) {
+  std::vector<char*> Pointers;
+  for (std::string& Text : Texts) Pointers.push_back(Text.data());
+  Pointers.push_back(nullptr);
+  return Pointers;
 }
 
 } // namespace
@@ -36,9 +45,7 @@ std::vector<std::string> CliEnvironment(const TCliSetup& Setup) {
 TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& WorkDir, const TCliSetup& Setup) {
   std::vector<std::string> All = {TESSARY_CLI};
   All.insert(All.end(), Arguments.begin(), Arguments.end());
-  std::vector<char*> Argv;
-  for (std::string& A : All) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
+  std::vector<char*> Argv = NullTerminated(All);
 
   char OutName[] = "/tmp/tessary-cli-out-XXXXXX";
   char ErrName[] = "/tmp/tessary-cli-err-XXXXXX";
@@ -52,9 +59,7 @@ TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& Wor
   // The program finds its inputs relative to WorkDir, as when a user starts it there.
   posix_spawn_file_actions_addchdir_np(&Actions, WorkDir.c_str());
   std::vector<std::string> Environment = CliEnvironment(Setup);
-  std::vector<char*> Envp;
-  for (std::string& E : Environment) Envp.push_back(E.data());
-  Envp.push_back(nullptr);
+  std::vector<char*> Envp = NullTerminated(Environment);
   TCliRun Run;
   pid_t Pid = 0;
   if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data()) == 0) {
@@ -70,4 +75,112 @@ TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& Wor
   unlink(OutName);
   unlink(ErrName);
   return Run;
+}
+
+namespace {
+
+// Packs variable-width codes least significant bit first into GIF sub-blocks.
+class TCodeWriter {
+public:
+  explicit TCodeWriter(std::string& Out) : FOut(Out) {}
+  void Put(unsigned Code, int Bits) {
+    FAccumulator |= Code << FCount;
+    FCount += Bits;
+    while (FCount >= 8) {
+      Byte(char(FAccumulator & 0xFF));
+      FAccumulator >>= 8;
+      FCount -= 8;
+    }
+  }
+  void Finish() {
+    if (FCount > 0) Byte(char(FAccumulator & 0xFF));
+    if (!FBlock.empty()) Flush();
+    FOut += '\0';
+  }
+
+private:
+  void Byte(char B) {
+    FBlock += B;
+    if (FBlock.size() == 255) Flush();
+  }
+  void Flush() {
+    FOut += char(FBlock.size());
+    FOut += FBlock;
+    FBlock.clear();
+  }
+  std::string& FOut;
+  std::string FBlock;
+  unsigned FAccumulator = 0;
+  int FCount = 0;
+};
+
+void PutWord(std::string& Out, int Value) {
+  Out += char(Value & 0xFF);
+  Out += char((Value >> 8) & 0xFF);
+}
+
+} // namespace
+
+void WriteSlowGif(const std::string& FileName, int Width, int Height, int Frames) {
+  std::string Gif = "GIF89a";
+  PutWord(Gif, Width);
+  PutWord(Gif, Height);
+  Gif += "\xF7";
+  Gif += '\0';
+  Gif += '\0';
+  for (int I = 0; I < 256; ++I) Gif += {char(I), char(I * 7), char(255 - I)};
+  uint32_t Seed = 12345;
+  for (int F = 0; F < Frames; ++F) {
+    Gif += "\x21\xF9\x04";
+    Gif += '\0';
+    PutWord(Gif, 5);
+    Gif += '\0';
+    Gif += '\0';
+    Gif += ',';
+    PutWord(Gif, 0);
+    PutWord(Gif, 0);
+    PutWord(Gif, Width);
+    PutWord(Gif, Height);
+    Gif += '\0';
+    Gif += '\x08';
+    // With 9-bit codes and a clear code before the table would grow to 10 bits, every code is a
+    // literal pixel.
+    TCodeWriter Codes(Gif);
+    int SinceClear = 254;
+    for (int P = 0; P < Width * Height; ++P) {
+      if (SinceClear == 254) {
+        Codes.Put(256, 9);
+        SinceClear = 0;
+      }
+      Seed = Seed * 1103515245u + 12345u;
+      Codes.Put((Seed >> 16) & 0xFF, 9);
+      ++SinceClear;
+    }
+    Codes.Put(257, 9);
+    Codes.Finish();
+  }
+  Gif += ';';
+  std::ofstream(FileName, std::ios::binary) << Gif;
+}
+
+int StartCli(const std::vector<std::string>& Arguments, const std::string& WorkDir) {
+  std::vector<std::string> All = {TESSARY_CLI};
+  All.insert(All.end(), Arguments.begin(), Arguments.end());
+  std::vector<char*> Argv = NullTerminated(All);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&Actions, WorkDir.c_str());
+  pid_t Pid = -1;
+  if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) != 0) Pid = -1;
+  posix_spawn_file_actions_destroy(&Actions);
+  return Pid;
+}
+
+int WaitCli(int Pid) {
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  return Status;
 }

@@ -22,3 +22,14 @@ TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& Wor
 
 // The environment of this process changed as Setup says.
 std::vector<std::string> CliEnvironment(const TCliSetup& Setup);
+
+// Writes a GIF of Frames frames of Width x Height pseudo-random pixels, stored without LZW
+// compression (a clear code every 254 codes), so it is made in moments but takes a while to
+// turn into a sheet: the input for interrupting a conversion part-way.
+void WriteSlowGif(const std::string& FileName, int Width, int Height, int Frames);
+
+// Starts the tessary program in WorkDir without waiting for it; standard output and error go
+// to /dev/null. Returns the process id.
+int StartCli(const std::vector<std::string>& Arguments, const std::string& WorkDir);
+// Waits for Pid; the exit status as waitpid gives it.
+int WaitCli(int Pid);

@@ -1,0 +1,108 @@
+#include "FrameFolder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "ImagingErrors.h"
+#include "SafeOutputFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes the descriptor however the write ends.
+class TDescriptor {
+public:
+  explicit TDescriptor(int Fd) : Fd(Fd) {}
+  ~TDescriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Fd;
+};
+
+bool IsEarlierFrame(const std::string& Name, const std::string& Stem) {
+  if (Name.size() < Stem.size() + 1 + 3 + 4 || Name.compare(0, Stem.size() + 1, Stem + "_") != 0) return false;
+  if (Name.compare(Name.size() - 4, 4, ".png") != 0) return false;
+  for (size_t I = Stem.size() + 1; I < Name.size() - 4; ++I)
+    if (Name[I] < '0' || Name[I] > '9') return false;
+  return true;
+}
+
+} // namespace
+
+TFrameFolder::TFrameFolder(const std::string& Folder, const std::string& Stem) : FFolder(Folder), FStem(Stem) {
+  std::error_code Error;
+  fs::create_directories(Folder, Error);
+  if (!fs::is_directory(Folder))
+    RaiseImagingError("Cannot create the folder \"%s\": %s.", {Folder, Error.message()});
+  const std::string Marker = Stem + "_frames";
+  RemoveStaleTemporaries(Folder, Marker);
+  std::string Pattern = TemporaryPattern((fs::path(Folder) / Marker).string());
+  if (!mkdtemp(Pattern.data()))
+    RaiseImagingError("Cannot create a folder in \"%s\": %s.", {Folder, SystemErrorText(errno)});
+  FTemporary = Pattern;
+  FCleanup = std::make_unique<TCleanupOnSignal>(FTemporary);
+}
+
+TFrameFolder::~TFrameFolder() {
+  if (FDone) return;
+  std::error_code Ignored;
+  fs::remove_all(FTemporary, Ignored);
+}
+
+std::string TFrameFolder::FrameName(int32_t Index, int32_t Digits) const {
+  std::string Number = std::to_string(Index);
+  if (int32_t(Number.size()) < Digits) Number.insert(0, size_t(Digits) - Number.size(), '0');
+  return (fs::path(FFolder) / (FStem + "_" + Number + ".png")).string();
+}
+
+void TFrameFolder::WriteFrame(const std::string& FinalName, const std::function<void(TStream&)>& Write) {
+  const std::string Name = fs::path(FinalName).filename().string();
+  const std::string Path = (fs::path(FTemporary) / Name).string();
+  TDescriptor File(open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (File.Fd < 0) RaiseImagingError("Cannot write \"%s\": %s.", {FinalName, SystemErrorText(errno)});
+  FWritten.push_back(Name);
+  std::unique_ptr<TStream> Stream = MakeOutputStream(File.Fd, FinalName);
+  Write(*Stream);
+}
+
+void TFrameFolder::Finish(bool Replace) {
+  {
+    TDescriptor Folder(open(FTemporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // One flush for the whole file system instead of one per frame.
+    if (Folder.Fd < 0 || syncfs(Folder.Fd) != 0)
+      RaiseImagingError("Cannot write the frames into \"%s\": %s.", {FFolder, SystemErrorText(errno)});
+  }
+  TSignalsHeldBack Uninterrupted;
+  if (!Replace)
+    for (const std::string& Name : FWritten)
+      if (fs::exists(fs::path(FFolder) / Name))
+        RaiseImagingError("\"%s\" already exists.", {(fs::path(FFolder) / Name).string()});
+  if (Replace) {
+    std::error_code Error;
+    for (fs::directory_iterator It(FFolder, Error), End; !Error && It != End; It.increment(Error))
+      if (It->is_regular_file() && IsEarlierFrame(It->path().filename().string(), FStem)) {
+        std::error_code Ignored;
+        fs::remove(It->path(), Ignored);
+      }
+  }
+  for (size_t I = 0; I < FWritten.size(); ++I) {
+    const std::string Final = (fs::path(FFolder) / FWritten[I]).string();
+    if (rename((fs::path(FTemporary) / FWritten[I]).c_str(), Final.c_str()) != 0) {
+      const int Error = errno;
+      // All or nothing: the frames moved so far go too.
+      for (size_t J = 0; J < I; ++J) unlink((fs::path(FFolder) / FWritten[J]).c_str());
+      RaiseImagingError("Cannot write \"%s\": %s.", {Final, SystemErrorText(Error)});
+    }
+  }
+  rmdir(FTemporary.c_str());
+  FCleanup.reset();
+  FDone = true;
+}

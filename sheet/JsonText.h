@@ -1,0 +1,10 @@
+// Text as JSON string literals. File names are bytes, not always UTF-8 (a name made on a Latin-1
+// system, or cut in the middle of a character); JSON must be valid UTF-8, so every byte that does
+// not belong to a well-formed UTF-8 sequence becomes U+FFFD, the replacement character, and the
+// output always parses.
+#pragma once
+
+#include <string>
+
+// Text as a JSON string literal, quotes included.
+std::string JsonString(const std::string& Text);
