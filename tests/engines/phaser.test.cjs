@@ -51,7 +51,7 @@ async function checkCase(scene, setup, { layout, shape }) {
   const animation = animations[0];
   S.check(animation.key === S.title, `${label}: the animation is called ${animation.key}`);
   const names = animation.frames.map((f) => f.textureFrame);
-  S.check(JSON.stringify(names) === JSON.stringify(S.delaysMs.map((_, i) => String(i))), `${label}: frames ${names}`);
+  if (!S.check(JSON.stringify(names) === JSON.stringify(S.delaysMs.map((_, i) => String(i))), `${label}: frames ${names}`)) return;
   const durations = animation.frames.map((f) => f.duration);
   S.check(JSON.stringify(durations) === JSON.stringify(S.delaysMs), `${label}: durations ${durations}`);
 

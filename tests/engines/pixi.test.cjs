@@ -43,7 +43,7 @@ async function checkCase(setup, { layout, shape }) {
   const { names, animations } = await parseSheets(data, folder);
   const sheets = names.map((name) => S.readPng(path.join(folder, name)));
   const walk = animations[S.title];
-  if (!S.check(walk && walk.length === S.delaysMs.length, `${label}: animation ${S.title} has ${walk && walk.length} frames`)) return;
+  if (!S.check(walk && walk.length === S.delaysMs.length && walk.every(Boolean), `${label}: animation ${S.title} has ${walk && walk.filter(Boolean).length} frames`)) return;
 
   const frames = S.frameList(data);
   walk.forEach((texture, i) => {
