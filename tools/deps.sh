@@ -8,6 +8,8 @@ case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev chromium python3)
+    # tests/app/check-install.sh validates the installed menu entry.
+    packages+=(desktop-file-utils)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;

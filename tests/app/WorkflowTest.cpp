@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "AnimationFileKind.h"
+#include "ConversionFiles.h"
 #include "ConversionWorkflow.h"
 #include "ImageMagickTool.h"
 
@@ -34,6 +36,8 @@ public:
       OnProcessMessages();
   }
   void SetBusyCursor(bool Busy) override { CursorChanges.push_back(Busy); }
+  std::vector<std::pair<int, int>> Progress;
+  void ShowProgress(int Done, int Total) override { Progress.emplace_back(Done, Total); }
 
   bool Logged(const std::string& Line) const {
     return std::find(Log.begin(), Log.end(), Line) != Log.end();
@@ -458,4 +462,126 @@ TEST_F(ConversionEdgeTest, NeitherEngineWritesTheSheetOverItsSource) {
   Workflow.Start(Tools.Path(), 3, TSheetEngine::BuiltIn);
   EXPECT_FALSE(Host.LogContains("PNG save to"));
   EXPECT_EQ(ReadTextFile(Source), "the user's animation");
+}
+
+// Cancel between two frames: the engine stops, the sheet it had begun is removed and an older
+// sheet of that name is left as it was.
+TEST_F(ConversionEdgeTest, CanceledBuiltInConversionLeavesNothingBehind) {
+  WriteTextFile(SheetFile, "an older sheet");
+  int Pumps = 0;
+  Host.OnProcessMessages = [this, &Pumps] {
+    if (++Pumps == 3)
+      Workflow.Cancel();
+  };
+  Workflow.SelectImageFile(SourceFile);
+  const TConversionOutcome Outcome = Workflow.Start("", 3, TSheetEngine::BuiltIn);
+  EXPECT_FALSE(Outcome.Succeeded);
+  EXPECT_TRUE(Outcome.Canceled);
+  EXPECT_EQ(Host.Log.back(), "The conversion was canceled.");
+  EXPECT_EQ(ReadTextFile(SheetFile), "an older sheet");
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
+  EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(Workflow.Running());
+  // The next Start is not canceled by the earlier request.
+  Host.OnProcessMessages = {};
+  EXPECT_TRUE(Workflow.Start("", 3, TSheetEngine::BuiltIn).Succeeded);
+}
+
+// Cancel while the montage writes: the tool is terminated, and neither its temporary file nor
+// the part of the sheet it wrote stays.
+TEST_P(ConversionTest, CanceledMontageIsTerminatedAndItsPartialSheetRemoved) {
+  InstallFakeTool(GetParam());
+  FakeMode = "slow-montage";
+  Host.OnProcessMessages = [this] {
+    if (Host.LogContains("fake montage started"))
+      Workflow.Cancel();
+  };
+  const TConversionOutcome Outcome = Convert();
+  EXPECT_TRUE(Outcome.Canceled);
+  EXPECT_FALSE(Outcome.Succeeded);
+  EXPECT_EQ(Host.Log.back(), "The conversion was canceled.");
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+  EXPECT_EQ(Host.Progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+}
+
+TEST_F(ConversionEdgeTest, BuiltInSettingsReachTheSheetAndItsData) {
+  TScratchFolder Output;
+  Workflow.SelectImageFile(SourceFile);
+  TConversionSettings Settings;
+  Settings.ColumnValue = 2;
+  Settings.Spacing = 1;
+  Settings.Margin = 3;
+  Settings.Frames = "1,3-4";
+  Settings.WriteData = true;
+  Settings.SheetFile = Output.Path() + "sheet.png";
+  const TConversionOutcome Outcome = Workflow.Start(Settings);
+  ASSERT_TRUE(Outcome.Succeeded) << Host.Log.back();
+  EXPECT_EQ(Outcome.Sheet, Output.Path() + "sheet.png");
+  EXPECT_EQ(Outcome.Data, Output.Path() + "sheet.json");
+  EXPECT_EQ(QImage(QString::fromStdString(Outcome.Sheet)).size(), QSize(3 + 2 * 64 + 1 + 3, 3 + 2 * 48 + 1 + 3));
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+  // The frames up to the last selected one are read; progress counts them.
+  EXPECT_EQ(Host.Progress.front(), (std::pair<int, int>{0, 5}));
+  EXPECT_EQ(Host.Progress.back(), (std::pair<int, int>{5, 5}));
+}
+
+TEST_F(ConversionEdgeTest, AnAnimatedPngsSheetTakesANameOfItsOwn) {
+  WriteTextFile(SourceFolder + "anim.png", "an animation");
+  Workflow.SelectImageFile(SourceFolder + "anim.png");
+  EXPECT_EQ(Workflow.SheetFileIn(""), SourceFolder + "anim-sheet.png");
+  EXPECT_EQ(Workflow.SheetFileIn("/elsewhere"), "/elsewhere/anim.png");
+}
+
+TEST(KeepBothName, FirstNumberFreeForTheSheetAndItsData) {
+  TScratchFolder Folder;
+  const std::string Sheet = Folder.Path() + "walk.png";
+  EXPECT_EQ(KeepBothName(Sheet, false), Folder.Path() + "walk (2).png");
+  WriteTextFile(Folder.Path() + "walk (2).png", "");
+  WriteTextFile(Folder.Path() + "walk (3).json", "");
+  EXPECT_EQ(KeepBothName(Sheet, false), Folder.Path() + "walk (3).png");
+  EXPECT_EQ(KeepBothName(Sheet, true), Folder.Path() + "walk (4).png");
+}
+
+struct TKindCase {
+  const char* Name;
+  std::string Content;
+  TAnimationFileKind Kind;
+  bool Animation;
+};
+
+class AnimationFileKindTest : public ::testing::TestWithParam<TKindCase> {};
+
+TEST_P(AnimationFileKindTest, JudgesByContent) {
+  TScratchFolder Folder;
+  const std::string Path = Folder.Path() + GetParam().Name;
+  WriteTextFile(Path, GetParam().Content);
+  EXPECT_EQ(AnimationFileKindOf(Path), GetParam().Kind);
+  EXPECT_EQ(IsAnimationFile(Path), GetParam().Animation);
+}
+
+const std::string PngStart("\x89PNG\r\n\x1a\n", 8);
+std::string Chunk(const char* Type, size_t Length) {
+  std::string Bytes{char(0), char(0), char(Length >> 8), char(Length & 0xFF)};
+  return Bytes + Type + std::string(Length + 4, '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AnimationFileKindTest,
+    ::testing::Values(
+        TKindCase{"a.txt", "GIF89a......", TAnimationFileKind::Gif, true},
+        TKindCase{"a.gif", "GIF87a", TAnimationFileKind::Gif, true},
+        TKindCase{"a.gif", "GIF90a", TAnimationFileKind::Other, false},
+        TKindCase{"a.png", PngStart + Chunk("IHDR", 13) + Chunk("acTL", 8) + Chunk("IDAT", 2),
+                  TAnimationFileKind::AnimatedPng, true},
+        TKindCase{"a.png", PngStart + Chunk("IHDR", 13) + Chunk("IDAT", 2) + Chunk("acTL", 8),
+                  TAnimationFileKind::StillPng, false},
+        TKindCase{"a.png", PngStart, TAnimationFileKind::StillPng, false},
+        TKindCase{"a.gif", "", TAnimationFileKind::Other, false}));
+
+TEST(AnimationFileKind, UnreadablePathsGoByTheirExtension) {
+  EXPECT_EQ(AnimationFileKindOf("/nonexistent/a.gif"), TAnimationFileKind::Unreadable);
+  EXPECT_TRUE(IsAnimationFile("/nonexistent/a.GIF"));
+  EXPECT_TRUE(IsAnimationFile("/nonexistent/a.apng"));
+  EXPECT_FALSE(IsAnimationFile("/nonexistent/a.txt"));
+  EXPECT_FALSE(IsAnimationFile("/tmp"));
 }
