@@ -42,14 +42,19 @@ const std::string& ScratchFile() {
   return Name;
 }
 
-// The sheet, in 1 to 3 columns with or without spacing (chosen by the input's size, so a finding
-// reproduces), rendered into memory.
+// The sheet, in 1 to 3 columns with or without spacing, as a grid or packed, with or without
+// merged duplicates, scale and extrusion (chosen by the input's size, so a finding reproduces),
+// rendered into memory.
 void RenderSheet(size_t Size) {
   try {
     TGifFrameSource Source(ScratchFile());
     TSheetOptions Options;
     Options.Columns = 1 + int32_t(Size % 3);
     Options.Spacing = int32_t(Size / 3 % 2);
+    Options.Type = Size / 6 % 2 ? TSheetType::Packed : TSheetType::Grid;
+    Options.MergeDuplicates = Size / 12 % 2 != 0;
+    Options.Extrude = int32_t(Size / 24 % 2);
+    Options.Scale = 1 + int32_t(Size / 48 % 2);
     TMemoryStream Out;
     RenderSpriteSheet(Source, Options, Out);
   } catch (const EBaseException& E) {
