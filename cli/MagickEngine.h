@@ -6,11 +6,13 @@
 
 struct TMagickConversion {
   bool Succeeded = false;
-  std::string Sheet; // where the workflow writes: beside the input, with the extension ".png"
+  std::string Sheet; // Output, once written
   std::string Log;   // everything the workflow logged
 };
 
-// ToolFolder empty: the folder on PATH that holds ImageMagick. When Echo is set every log
-// line is also printed on standard output while the tools run.
-TMagickConversion RunMagickConversion(const std::string& Input, const std::string& ToolFolder, int Columns,
-                                      bool Echo);
+// Converts Input into the sheet Output, which appears only when complete (kept unless
+// Overwrite). File names are passed to ImageMagick literally, whatever characters they hold.
+// ToolFolder empty: the folder on PATH that holds ImageMagick. When Echo is set every log line
+// is also printed on standard output while the tools run.
+TMagickConversion RunMagickConversion(const std::string& Input, const std::string& Output, const std::string& ToolFolder,
+                                      int Columns, bool Echo, bool Overwrite);

@@ -193,7 +193,8 @@ TJobFields RunMagickJob(const TSheetCommandOptions& O, const TPlannedJob& Planne
   std::error_code Error;
   if (fs::exists(Planned.Output, Error) && !O.Force)
     throw EOutputExists(FormatText("\"%s\" already exists.", {Planned.Output}));
-  const TMagickConversion Result = RunMagickConversion(Planned.Input, O.MagickDir, O.Columns, Echo);
+  const TMagickConversion Result =
+      RunMagickConversion(Planned.Input, Planned.Output, O.MagickDir, O.Columns, Echo, O.Force);
   if (!Result.Succeeded) {
     std::string Log = Result.Log;
     while (!Log.empty() && (Log.back() == '\n' || Log.back() == '\r')) Log.pop_back();
