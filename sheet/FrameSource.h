@@ -34,6 +34,12 @@ public:
   virtual bool NextFrame(const TImageData*& Frame) = 0;
   // Number of frames handed out so far.
   int32_t FramesRead() const { return FFramesRead; }
+  // The colours (A8R8G8B8 values) a composed frame's pixels can take, known before any frame is
+  // decoded (a GIF's colour tables tell); false when the source cannot tell without decoding.
+  virtual bool PossibleColors(std::vector<uint32_t>& Colors) const {
+    Colors.clear();
+    return false;
+  }
 
 protected:
   TAnimationInfo FInfo;
