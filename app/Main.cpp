@@ -71,6 +71,7 @@ void TMainForm::ConnectEvents() {
   connect(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(StartButton); });
   connect(EngineComboBox, &QComboBox::currentIndexChanged, this,
           [this] { EngineComboBoxChange(EngineComboBox); });
+  connect(DataCheckBox, &QCheckBox::toggled, this, [this] { DataCheckBoxChange(DataCheckBox); });
   connect(OpenSheetButton, &QPushButton::clicked, this, [this] { OpenSheetButtonClick(OpenSheetButton); });
   connect(ShowInFolderButton, &QPushButton::clicked, this,
           [this] { ShowInFolderButtonClick(ShowInFolderButton); });
@@ -211,6 +212,9 @@ void TMainForm::EngineComboBoxChange(QObject*) {
   DownloadImageMagickLabel->setVisible(UsesTool);
   BuiltInOptionsGroup->setEnabled(!UsesTool);
 }
+
+// The format only matters when a data file is written.
+void TMainForm::DataCheckBoxChange(QObject*) { DataFormatComboBox->setEnabled(DataCheckBox->isChecked()); }
 
 void TMainForm::OpenSheetButtonClick(QObject*) {
   if (!FLastSheet.isEmpty())

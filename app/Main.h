@@ -74,6 +74,7 @@ public:
   void DownloadImageMagickLabelClick(QObject* Sender);
   void StartButtonClick(QObject* Sender);
   void EngineComboBoxChange(QObject* Sender);
+  void DataCheckBoxChange(QObject* Sender);
   void OpenSheetButtonClick(QObject* Sender);
   void ShowInFolderButtonClick(QObject* Sender);
   void KivImageAnimation1Loaded(QObject* Sender);
@@ -103,6 +104,7 @@ private:
   bool ChooseSheetFile(TConversionSettings& Settings);
   void SetConverting(bool Converting);
   void FinishConversion(const TConversionOutcome& Outcome);
+  void ReportFilesLeft(qsizetype Count);
   void LockImagingCore();
   TOverwriteAnswer AskOverwriteInDialog(const QString& ExistingFile);
   bool AskUseBuiltInInDialog(const QString& ToolFolder);
@@ -150,6 +152,7 @@ private:
   QSpinBox* MarginSpinBox = nullptr;
   QLineEdit* FramesEdit = nullptr;
   QCheckBox* DataCheckBox = nullptr;
+  QComboBox* DataFormatComboBox = nullptr;
   QLineEdit* OutputFolderEdit = nullptr;
   QPushButton* OutputFolderButton = nullptr;
   TClickableLabel* DownloadImageMagickLabel = nullptr;

@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "ConversionFiles.h"
@@ -49,6 +51,7 @@ TConversionSettings TMainForm::CurrentSettings() const {
   Settings.Margin = MarginSpinBox->value();
   Settings.Frames = FramesEdit->text().trimmed().toStdString();
   Settings.WriteData = DataCheckBox->isChecked();
+  Settings.DataFormat = static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt());
   return Settings;
 }
 
@@ -78,17 +81,20 @@ void TMainForm::StartButtonClick(QObject*) {
 bool TMainForm::ChooseSheetFile(TConversionSettings& Settings) {
   const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
   Settings.SheetFile = Workflow.SheetFileIn(BuiltIn ? OutputFolderEdit->text().trimmed().toStdString() : "");
-  const bool WithData = BuiltIn && Settings.WriteData;
-  std::string Existing;
-  if (FileExists(Settings.SheetFile))
-    Existing = Settings.SheetFile;
-  else if (WithData && FileExists(DefaultDataName(Settings.SheetFile)))
-    Existing = DefaultDataName(Settings.SheetFile);
-  if (Existing.empty())
+  std::vector<std::string> Outputs = CompanionFiles(Settings.SheetFile, Settings);
+  Outputs.insert(Outputs.begin(), Settings.SheetFile);
+  const auto Existing = std::find_if(Outputs.begin(), Outputs.end(), FileExists);
+  if (Existing == Outputs.end())
     return true;
-  switch (AskOverwrite(QString::fromStdString(Existing))) {
+  switch (AskOverwrite(QString::fromStdString(*Existing))) {
   case TOverwriteAnswer::Replace: return true;
-  case TOverwriteAnswer::KeepBoth: Settings.SheetFile = KeepBothName(Settings.SheetFile, WithData); return true;
+  case TOverwriteAnswer::KeepBoth: {
+    std::vector<std::string> Extensions;
+    for (size_t Index = 1; Index < Outputs.size(); ++Index)
+      Extensions.push_back(std::filesystem::path(Outputs[Index]).extension().string());
+    Settings.SheetFile = KeepBothName(Settings.SheetFile, Extensions);
+    return true;
+  }
   case TOverwriteAnswer::Cancel: break;
   }
   AppendLog(QStringLiteral("Nothing was written for ") + QString::fromStdString(Workflow.ImageFile) +
@@ -114,8 +120,10 @@ void TMainForm::ConvertBatch() {
   for (qsizetype Index = 0; Index < Files.size() && !Outcome.Canceled && !FCloseWhenDone; ++Index) {
     Workflow.SelectImageFile(Files[Index].toStdString());
     Settings.ClearLog = Index == 0;
-    if (!ChooseSheetFile(Settings))
+    if (!ChooseSheetFile(Settings)) {
+      ReportFilesLeft(Files.size() - Index - 1);
       break;
+    }
     ProgressBar1->setFormat(QFileInfo(Files[Index]).fileName() + QStringLiteral(": %p%"));
     const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
     if (BuiltIn)
@@ -124,11 +132,21 @@ void TMainForm::ConvertBatch() {
     Outcome = Workflow.Start(Settings);
     if (Outcome.Succeeded)
       FinishConversion(Outcome);
+    if (Outcome.Canceled || FCloseWhenDone)
+      ReportFilesLeft(Files.size() - Index - 1);
   }
   // The preview and the fields show the first file again, as before the batch.
   if (!Files.isEmpty())
     Workflow.SelectImageFile(Files.constFirst().toStdString());
   SetConverting(false);
+}
+
+// Said when a batch stops before its end, so that no file is silently left out.
+void TMainForm::ReportFilesLeft(qsizetype Count) {
+  if (Count == 1)
+    AppendLog(QStringLiteral("1 more file of the batch was not converted."));
+  else if (Count > 1)
+    AppendLog(QStringLiteral("%1 more files of the batch were not converted.").arg(Count));
 }
 
 void TMainForm::FinishConversion(const TConversionOutcome& Outcome) {

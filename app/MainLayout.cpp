@@ -217,9 +217,26 @@ void TMainForm::CreateLayout() {
   FramesLabel->setBuddy(FramesEdit);
   OptionsGrid->addWidget(FramesLabel, 1, 0, Qt::AlignRight);
   OptionsGrid->addWidget(FramesEdit, 1, 1);
-  DataCheckBox = Named(new QCheckBox(QStringLiteral("Data file (JSON)"), BuiltInOptionsGroup), "DataCheckBox");
+  DataCheckBox = Named(new QCheckBox(QStringLiteral("Data file"), BuiltInOptionsGroup), "DataCheckBox");
   DataCheckBox->setToolTip(QStringLiteral("Also write the frames' places and durations beside the sheet."));
-  OptionsGrid->addWidget(DataCheckBox, 1, 2, 1, 2);
+  OptionsGrid->addWidget(DataCheckBox, 1, 2, Qt::AlignRight);
+  DataFormatComboBox = Named(new QComboBox(BuiltInOptionsGroup), "DataFormatComboBox");
+  // The command line's --data-format choices, in its order.
+  DataFormatComboBox->addItem(QStringLiteral("JSON array"), int(TSheetDataFormat::JsonArray));
+  DataFormatComboBox->addItem(QStringLiteral("JSON hash"), int(TSheetDataFormat::JsonHash));
+  DataFormatComboBox->addItem(QStringLiteral("Godot"), int(TSheetDataFormat::Godot));
+  DataFormatComboBox->addItem(QStringLiteral("CSS + page"), int(TSheetDataFormat::Css));
+  DataFormatComboBox->setItemData(0, QStringLiteral("Aseprite's JSON with a list of frames (Phaser, PixiJS)."),
+                                  Qt::ToolTipRole);
+  DataFormatComboBox->setItemData(1, QStringLiteral("Aseprite's JSON with frames keyed by name (Phaser, PixiJS)."),
+                                  Qt::ToolTipRole);
+  DataFormatComboBox->setItemData(2, QStringLiteral("A Godot 4 SpriteFrames resource (.tres) keeping every delay."),
+                                  Qt::ToolTipRole);
+  DataFormatComboBox->setItemData(3, QStringLiteral("A stylesheet that plays the sheet, and a page that shows it."),
+                                  Qt::ToolTipRole);
+  DataFormatComboBox->setToolTip(QStringLiteral("The format of the data file."));
+  DataFormatComboBox->setEnabled(false);
+  OptionsGrid->addWidget(DataFormatComboBox, 1, 3);
   OutputFolderEdit = Named(new QLineEdit(BuiltInOptionsGroup), "OutputFolderEdit");
   OutputFolderEdit->setPlaceholderText(QStringLiteral("beside the source"));
   OutputFolderButton = Named(new QPushButton(QStringLiteral("..."), BuiltInOptionsGroup), "OutputFolderButton");
@@ -293,10 +310,11 @@ void TMainForm::CreateLayout() {
 }
 
 void TMainForm::SetTabOrder() {
-  QWidget* Order[] = {IconImage,        EngineComboBox,      ColSpinBox,         SpacingSpinBox,
-                      MarginSpinBox,    FramesEdit,          DataCheckBox,       OutputFolderEdit,
-                      OutputFolderButton, ImageMagickPathEdit, ImageMagickPathButton, StartButton,
-                      OpenSheetButton,  ShowInFolderButton,  Memo1,              RecentButton};
+  QWidget* Order[] = {IconImage,           EngineComboBox,        ColSpinBox,         SpacingSpinBox,
+                      MarginSpinBox,       FramesEdit,            DataCheckBox,       DataFormatComboBox,
+                      OutputFolderEdit,    OutputFolderButton,    ImageMagickPathEdit, ImageMagickPathButton,
+                      StartButton,         OpenSheetButton,       ShowInFolderButton, Memo1,
+                      RecentButton};
   for (size_t Index = 1; Index < std::size(Order); ++Index)
     setTabOrder(Order[Index - 1], Order[Index]);
   RecentButton->setFocusPolicy(Qt::StrongFocus);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
+#include <utility>
 
 #include "Main.h"
 
@@ -17,6 +18,26 @@ const char* const SettingsApplication = "tessary";
 
 const char* EngineName(TSheetEngine Engine) {
   return Engine == TSheetEngine::ImageMagick ? "imagemagick" : "builtin";
+}
+
+// The data formats under the command line's names for them.
+const std::pair<TSheetDataFormat, const char*> DataFormatNames[] = {{TSheetDataFormat::JsonArray, "json-array"},
+                                                                    {TSheetDataFormat::JsonHash, "json-hash"},
+                                                                    {TSheetDataFormat::Godot, "godot"},
+                                                                    {TSheetDataFormat::Css, "css"}};
+
+const char* DataFormatName(TSheetDataFormat Format) {
+  for (const auto& [Known, Name] : DataFormatNames)
+    if (Known == Format)
+      return Name;
+  return DataFormatNames[0].second;
+}
+
+TSheetDataFormat DataFormatNamed(const QString& Name) {
+  for (const auto& [Format, Known] : DataFormatNames)
+    if (Name == QLatin1String(Known))
+      return Format;
+  return TSheetDataFormat::JsonArray; // missing or unknown: the command line's default
 }
 
 } // namespace
@@ -33,6 +54,8 @@ void TMainForm::LoadSettings() {
   MarginSpinBox->setValue(Settings.value("margin", 0).toInt());
   FramesEdit->setText(Settings.value("frames").toString());
   DataCheckBox->setChecked(Settings.value("data", false).toBool());
+  DataFormatComboBox->setCurrentIndex(
+      DataFormatComboBox->findData(int(DataFormatNamed(Settings.value("dataFormat").toString()))));
   OutputFolderEdit->setText(Settings.value("outputFolder").toString());
   if (const QString ToolFolder = Settings.value("toolFolder").toString(); !ToolFolder.isEmpty())
     ImageMagickPathEdit->setText(ToolFolder);
@@ -50,6 +73,8 @@ void TMainForm::SaveSettings() const {
   Settings.setValue("margin", MarginSpinBox->value());
   Settings.setValue("frames", FramesEdit->text());
   Settings.setValue("data", DataCheckBox->isChecked());
+  Settings.setValue("dataFormat", QLatin1String(DataFormatName(
+                                      static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt()))));
   Settings.setValue("outputFolder", OutputFolderEdit->text());
   Settings.setValue("toolFolder", ImageMagickPathEdit->text());
   Settings.setValue("geometry", saveGeometry());

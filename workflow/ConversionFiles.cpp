@@ -69,13 +69,16 @@ std::string AbsolutePath(const std::string& Path) {
   return Error ? Path : Absolute.string();
 }
 
-std::string KeepBothName(const std::string& Sheet, bool WithData) {
+std::string KeepBothName(const std::string& Sheet, const std::vector<std::string>& CompanionExtensions) {
   const std::filesystem::path Path(Sheet);
   const std::string Stem = (Path.parent_path() / Path.stem()).string();
   const std::string Extension = Path.extension().string();
   for (int Number = 2;; ++Number) {
     const std::string Candidate = Stem + " (" + std::to_string(Number) + ")";
-    if (!FileExists(Candidate + Extension) && !(WithData && FileExists(Candidate + ".json")))
+    bool Free = !FileExists(Candidate + Extension);
+    for (const std::string& Companion : CompanionExtensions)
+      Free = Free && !FileExists(Candidate + Companion);
+    if (Free)
       return Candidate + Extension;
   }
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // A new file created exclusively in a folder, so it can never be a file of the user's.
 // The file is removed again by Remove(), and only that file.
@@ -49,5 +50,6 @@ bool FileExists(const std::string& Path);
 std::string AbsolutePath(const std::string& Path);
 
 // For "keep both": Sheet with " (2)", " (3)"... before its extension, the first number under
-// which neither the sheet nor (WithData) its ".json" data file exists yet.
-std::string KeepBothName(const std::string& Sheet, bool WithData);
+// which neither the sheet nor any of its companions (the same name with each of
+// CompanionExtensions, such as ".json") exists yet.
+std::string KeepBothName(const std::string& Sheet, const std::vector<std::string>& CompanionExtensions);

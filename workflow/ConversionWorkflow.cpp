@@ -263,6 +263,15 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
   return {};
 }
 
+std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings) {
+  if (Settings.Engine != TSheetEngine::BuiltIn || !Settings.WriteData)
+    return {};
+  const std::string Data = DefaultDataName(SheetFile, Settings.DataFormat);
+  if (Settings.DataFormat == TSheetDataFormat::Css)
+    return {Data, HtmlPageName(Data)};
+  return {Data};
+}
+
 // The same sheet, made in this process: no tool folder, no temporary file, and every colour of
 // the composed frames kept exactly. The window has asked before replacing an earlier sheet; the
 // new sheet only appears once it is complete, and a canceled or failed one leaves nothing.
@@ -276,6 +285,8 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   Job.Input = Folder + ImageFile;
   Job.Output = Settings.SheetFile.empty() ? SheetFileIn(Folder) : Settings.SheetFile;
   Job.WriteData = Settings.WriteData;
+  Job.Data.Format = Settings.DataFormat;
+  Job.WriteHtml = Settings.DataFormat == TSheetDataFormat::Css;
   Job.Overwrite = true;
   Job.Options.Columns = ColumnsFromSpinValue(Settings.ColumnValue);
   Job.Options.Spacing = Settings.Spacing;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SheetData.h"
 #include "uExecCMD.h"
 
 // The only extension the drop area accepts while a drag passes over it.
@@ -62,10 +63,15 @@ struct TConversionSettings {
   int32_t Spacing = 0;
   int32_t Margin = 0;
   std::string Frames;      // a frame selection such as "0-3,6"; empty: every frame
-  bool WriteData = false;  // also write the sheet's JSON data beside it
+  bool WriteData = false;  // also write the sheet's data beside it
+  TSheetDataFormat DataFormat = TSheetDataFormat::JsonArray; // with css, a page showing it too
   std::string SheetFile;   // where the sheet goes; empty: SheetFileIn(the source's folder)
   bool ClearLog = true;    // false for the later files of a batch, whose log goes on
 };
+
+// The files a built-in conversion with Settings writes besides SheetFile, named after it: the
+// data file and, for a stylesheet, the page that shows it. None for ImageMagick or without data.
+std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings);
 
 class TConversionWorkflow {
 public:

@@ -69,7 +69,7 @@ TScopedEnv::~TScopedEnv() {
 }
 
 void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
-                    const std::vector<int>& DelaysMs) {
+                    const std::vector<int>& DelaysMs, int32_t Loops) {
   std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
   TDynImageDataArray Frames(Colours.size());
   SharedMetadata->ClearMetaItemsForSaving();
@@ -79,7 +79,8 @@ void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colour
     FillImageRect(Frames[Index], 0, 0, 8, 8, &Pixel);
     SharedMetadata->SetMetaItemForSaving("FrameDelay", int32_t(DelaysMs[Index]), int32_t(Index));
   }
-  SharedMetadata->SetMetaItemForSaving("AnimationLoops", int32_t(0));
+  if (Loops >= 0)
+    SharedMetadata->SetMetaItemForSaving("AnimationLoops", Loops);
   const bool Saved = SaveImageDataArrayToFile(Path, Frames);
   SharedMetadata->ClearMetaItemsForSaving();
   ReleaseImageDataArray(Frames);

@@ -40,9 +40,10 @@ private:
 };
 
 // Writes a GIF of 8 x 8 frames, each filled with one opaque colour (0xRRGGBB) and shown for its
-// delay in milliseconds (a multiple of 10, as GIF keeps hundredths), looping forever.
+// delay in milliseconds (a multiple of 10, as GIF keeps hundredths). Loops is the loop count the
+// file stores (0: forever); -1 writes none.
 void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
-                    const std::vector<int>& DelaysMs);
+                    const std::vector<int>& DelaysMs, int32_t Loops = 0);
 // The same frames as an animated PNG.
 void WriteColourApng(const std::string& Path, const std::vector<uint32_t>& Colours,
                      const std::vector<int>& DelaysMs);

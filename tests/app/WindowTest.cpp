@@ -228,6 +228,72 @@ TEST_F(WindowTest, SeveralFilesAreABatch) {
   EXPECT_EQ(Form.ImageFilePath(), First.toStdString());
 }
 
+// A file of the batch that fails is reported and the next one still converted; "Cancel" at the
+// question stops the batch and says how much was left.
+TEST_F(WindowTest, BatchGoesOnAfterAFailureAndSaysWhatACancelLeftOut) {
+  const QString First = WalkCopy("first.gif");
+  const std::string Broken = Pictures.Path() + "broken.gif";
+  WriteTextFile(Broken, "GIF89a but nothing more");
+  const QString Third = WalkCopy("third.gif");
+  const QString Fourth = WalkCopy("fourth.gif");
+  Form.OpenImageFiles({First, Q(Broken), Third, Fourth});
+  ASSERT_EQ(Form.BatchFiles().size(), 4);
+  Start();
+  QStringList Lines = LogLines();
+  EXPECT_EQ(Lines.count("Start conversion, please wait..."), 4);
+  EXPECT_TRUE(Lines.filter("broken.gif").size() >= 1) << Lines.join('\n').toStdString();
+  EXPECT_EQ(Lines.last(), Q("PNG save to \"" + Pictures.Path() + "fourth.png\""));
+  EXPECT_EQ(FilesIn(Pictures.Path()), (std::vector<std::string>{"broken.gif", "first.gif", "first.png",
+                                                                 "fourth.gif", "fourth.png", "third.gif",
+                                                                 "third.png"}));
+
+  // Every sheet exists now: the first question is answered with Cancel.
+  OverwriteAnswer = TOverwriteAnswer::Cancel;
+  Start();
+  EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "first.png")});
+  EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
+            (QStringList{"Nothing was written for first.gif, as asked.", "3 more files of the batch were not converted."}));
+}
+
+// The info line and the preview follow the file's own delays and loop count.
+struct TPreviewCase {
+  std::vector<int> DelaysMs;
+  int32_t Loops;
+  const char* Info;
+  int RedSamples; // of 40, spread evenly over one pass; the rest show blue
+};
+
+void PrintTo(const TPreviewCase& Case, std::ostream* Stream) { *Stream << Case.Info; }
+
+class PreviewTimingTest : public WindowTest, public ::testing::WithParamInterface<TPreviewCase> {};
+
+TEST_P(PreviewTimingTest, PlaysAndDescribesTheFilesDelays) {
+  const std::string File = Pictures.Path() + "red-blue.gif";
+  WriteColourGif(File, {0xFF0000, 0x0000FF}, GetParam().DelaysMs, GetParam().Loops);
+  Drop({Q(File)});
+  auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
+  Animation->WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Control<QLabel>("InfoLabel")->text(), GetParam().Info);
+  Animation->pause();
+  int Red = 0, Blue = 0;
+  for (int Sample = 0; Sample < 40; ++Sample) {
+    Animation->setCurrentTime(int((Sample + 0.5) / 40 * Animation->duration()));
+    const QRgb Pixel = Control<TImageControl>("IconImage")->Bitmap().pixel(4, 4);
+    Red += Pixel == qRgb(255, 0, 0);
+    Blue += Pixel == qRgb(0, 0, 255);
+  }
+  EXPECT_EQ(Red, GetParam().RedSamples);
+  EXPECT_EQ(Blue, 40 - GetParam().RedSamples);
+}
+
+// Delays of 10 ms or less play at 100 ms, as in browsers.
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreviewTimingTest,
+    ::testing::Values(TPreviewCase{{1900, 100}, 0, "red-blue.gif: 8 x 8 pixels, 2 frames, 2.00 s, loops forever", 38},
+                      TPreviewCase{{100, 300}, 3, "red-blue.gif: 8 x 8 pixels, 2 frames, 0.40 s, plays 3 times", 10},
+                      TPreviewCase{{0, 300}, -1, "red-blue.gif: 8 x 8 pixels, 2 frames, 0.40 s, plays once", 10}));
+
 TEST_F(WindowTest, PreviewPlaysTheFilesDelaysAndDescribesIt) {
   Form.OpenImageFile(Walk);
   auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
@@ -330,6 +396,41 @@ TEST_F(WindowTest, OptionsReachTheBuiltInEngine) {
   EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
 }
 
+struct TDataFormatCase {
+  const char* Choice;
+  std::vector<std::string> Files;
+  const char* DataFile;
+  const char* DataMark; // a text only that format's data has
+};
+
+void PrintTo(const TDataFormatCase& Case, std::ostream* Stream) { *Stream << Case.Choice; }
+
+class DataFormatTest : public WindowTest, public ::testing::WithParamInterface<TDataFormatCase> {};
+
+TEST_P(DataFormatTest, ReachesTheEngineOnlyWhenADataFileIsAsked) {
+  Form.OpenImageFile(WalkCopy());
+  auto* Format = Control<QComboBox>("DataFormatComboBox");
+  EXPECT_FALSE(Format->isEnabled());
+  Format->setCurrentText(GetParam().Choice);
+  ASSERT_EQ(Format->currentText(), GetParam().Choice);
+  Start();
+  EXPECT_EQ(FilesIn(Pictures.Path()), (std::vector<std::string>{"walk.gif", "walk.png"})) << "no data unasked";
+
+  Control<QCheckBox>("DataCheckBox")->setChecked(true);
+  EXPECT_TRUE(Format->isEnabled());
+  Start();
+  EXPECT_EQ(FilesIn(Pictures.Path()), GetParam().Files);
+  EXPECT_NE(ReadTextFile(Pictures.Path() + GetParam().DataFile).find(GetParam().DataMark), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DataFormatTest,
+    ::testing::Values(
+        TDataFormatCase{"JSON array", {"walk.gif", "walk.json", "walk.png"}, "walk.json", "\"frames\": ["},
+        TDataFormatCase{"JSON hash", {"walk.gif", "walk.json", "walk.png"}, "walk.json", "\"frames\": {"},
+        TDataFormatCase{"Godot", {"walk.gif", "walk.png", "walk.tres"}, "walk.tres", "type=\"SpriteFrames\""},
+        TDataFormatCase{"CSS + page", {"walk.css", "walk.gif", "walk.html", "walk.png"}, "walk.css", "@keyframes"}));
+
 TEST_F(WindowTest, BadFrameSelectionIsExplainedAndWritesNothing) {
   Form.OpenImageFile(WalkCopy());
   Control<QLineEdit>("FramesEdit")->setText("3-1");
@@ -365,6 +466,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TOverwriteCase{TOverwriteAnswer::KeepBoth, {"walk (2).png", "walk.gif", "walk.png"}, true},
                       TOverwriteCase{TOverwriteAnswer::Cancel, {"walk.gif", "walk.png"}, true}));
 
+// The data file and the page count as much as the sheet: each is asked about, and "keep both"
+// picks a number free for all of them.
+TEST_F(WindowTest, AnExistingDataFileOrPageIsAskedAboutToo) {
+  Form.OpenImageFile(WalkCopy());
+  Control<QCheckBox>("DataCheckBox")->setChecked(true);
+  Control<QComboBox>("DataFormatComboBox")->setCurrentText("CSS + page");
+  WriteTextFile(Pictures.Path() + "walk.html", "an older page");
+  WriteTextFile(Pictures.Path() + "walk (2).css", "an older stylesheet");
+  OverwriteAnswer = TOverwriteAnswer::KeepBoth;
+  Start();
+  EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "walk.html")});
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "walk (3).png\""));
+  EXPECT_EQ(FilesIn(Pictures.Path()), (std::vector<std::string>{"walk (2).css", "walk (3).css", "walk (3).html",
+                                                                 "walk (3).png", "walk.gif", "walk.html"}));
+  EXPECT_EQ(ReadTextFile(Pictures.Path() + "walk.html"), "an older page");
+
+  Control<QComboBox>("DataFormatComboBox")->setCurrentText("JSON array");
+  WriteTextFile(Pictures.Path() + "walk.json", "older data");
+  OverwriteAnswer = TOverwriteAnswer::Replace;
+  OverwriteQuestions.clear();
+  Start();
+  EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "walk.json")});
+  EXPECT_NE(ReadTextFile(Pictures.Path() + "walk.json"), "older data");
+}
+
 TEST_F(WindowTest, FinishedSheetCanBeOpenedAndShownInItsFolder) {
   Form.OpenImageFile(WalkCopy());
   Start();
@@ -377,69 +503,85 @@ TEST_F(WindowTest, FinishedSheetCanBeOpenedAndShownInItsFolder) {
                                       QUrl::fromLocalFile(Q(Folder))}));
 }
 
-// Cancel in the middle of the frames: Start reads Cancel while the conversion runs, the
-// progress bar has moved, and nothing is left behind.
-TEST_F(WindowTest, CancelStopsTheBuiltInConversionAndLeavesNothing) {
-  Form.OpenImageFile(WalkCopy());
-  auto* StartButton = Control<QPushButton>("StartButton");
-  auto* Progress = Control<QProgressBar>("ProgressBar1");
-  QString TextWhileRunning;
-  int ProgressSeen = -1;
-  QObject::connect(Progress, &QProgressBar::valueChanged, [&](int Value) {
-    if (Value >= 2 && TextWhileRunning.isEmpty()) {
-      TextWhileRunning = StartButton->text();
-      ProgressSeen = Value;
-      StartButton->click();
-    }
-  });
-  Start();
-  EXPECT_EQ(TextWhileRunning, "Cancel");
-  EXPECT_EQ(ProgressSeen, 2);
-  EXPECT_EQ(Progress->maximum(), 6);
-  EXPECT_EQ(LogLines().last(), "The conversion was canceled.");
-  EXPECT_EQ(StartButton->text(), "Start");
-  EXPECT_FALSE(Form.Converting());
-  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+// Every way of stopping a conversion, with either engine, stops it in the middle: Start reads
+// Cancel and the progress bar has moved while it runs, and once it stopped nothing is left
+// behind (the built-in engine's unfinished sheet, ImageMagick's temporary file and the part of
+// the sheet its terminated montage wrote).
+enum class TStopBy { StartButton, Escape, ClosingTheWindow };
+
+struct TCancelCase {
+  const char* Engine;
+  TStopBy StopBy;
+};
+
+void PrintTo(const TCancelCase& Case, std::ostream* Stream) {
+  const char* Ways[] = {"the Start button", "Esc", "closing the window"};
+  *Stream << Case.Engine << ", stopped by " << Ways[int(Case.StopBy)];
 }
 
-// Esc cancels ImageMagick: the tool is terminated in the middle of writing the sheet, and
-// neither its temporary file nor the half-written sheet stays.
-TEST_F(WindowTest, EscapeTerminatesImageMagickAndRemovesWhatItWrote) {
+class CancelTest : public WindowTest, public ::testing::WithParamInterface<TCancelCase> {};
+
+TEST_P(CancelTest, StopsTheConversionMidwayAndLeavesNothingBehind) {
+  const bool BuiltIn = GetParam().Engine == std::string("Built-in");
   TScratchFolder Tools;
   std::filesystem::create_symlink(FixturePath("fake-imagemagick.sh"), Tools.Path() + "magick");
   TScopedEnv Mode("FAKE_IMAGEMAGICK_MODE", "slow-montage");
-  Form.OpenImageFile(WalkCopy());
-  ChooseEngine("ImageMagick");
+  const QString Second = WalkCopy("second.gif");
+  Form.OpenImageFiles({WalkCopy(), Second});
+  ChooseEngine(GetParam().Engine);
   Control<QLineEdit>("ImageMagickPathEdit")->setText(Q(Tools.Path()));
-  QShortcut* Escape = ShortcutFor(QKeySequence(Qt::Key_Escape));
-  ASSERT_NE(Escape, nullptr);
-  QObject::connect(Control<QPlainTextEdit>("Memo1"), &QPlainTextEdit::textChanged, [&] {
-    if (Control<QPlainTextEdit>("Memo1")->toPlainText().contains("fake montage started"))
-      emit Escape->activated();
-  });
-  Start();
-  EXPECT_EQ(LogLines().last(), "The conversion was canceled.");
-  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
-}
-
-// Closing the window during a conversion stops it; the window closes once it has cleaned up.
-TEST_F(WindowTest, ClosingDuringAConversionStopsItBeforeTheWindowCloses) {
-  Form.OpenImageFile(WalkCopy());
   Form.show();
-  bool Closed = false;
-  QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int Value) {
-    if (Value >= 1 && !Closed) {
-      Closed = true;
+  auto* StartButton = Control<QPushButton>("StartButton");
+  auto* Progress = Control<QProgressBar>("ProgressBar1");
+  QString TextWhileRunning;
+  int ProgressSeen = -1, StepsSeen = -1;
+  bool Stopped = false;
+  auto Stop = [&] {
+    Stopped = true;
+    TextWhileRunning = StartButton->text();
+    ProgressSeen = Progress->value();
+    StepsSeen = Progress->maximum();
+    switch (GetParam().StopBy) {
+    case TStopBy::StartButton: StartButton->click(); break;
+    case TStopBy::Escape: emit ShortcutFor(QKeySequence(Qt::Key_Escape))->activated(); break;
+    case TStopBy::ClosingTheWindow:
       Form.close();
       EXPECT_TRUE(Form.isVisible()) << "the window waits for the conversion to stop";
+      break;
     }
-  });
+  };
+  // The built-in engine is stopped after its second frame, ImageMagick while its montage writes.
+  if (BuiltIn)
+    QObject::connect(Progress, &QProgressBar::valueChanged, [&](int Value) {
+      if (Value == 2 && !Stopped)
+        Stop();
+    });
+  else
+    QObject::connect(Control<QPlainTextEdit>("Memo1"), &QPlainTextEdit::textChanged, [&] {
+      if (!Stopped && Control<QPlainTextEdit>("Memo1")->toPlainText().contains("fake montage started"))
+        Stop();
+    });
   Start();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(Closed);
-  EXPECT_FALSE(Form.isVisible());
-  EXPECT_EQ(FilesIn(Pictures.Path()), std::vector<std::string>{"walk.gif"});
+  ASSERT_TRUE(Stopped);
+  EXPECT_EQ(TextWhileRunning, "Cancel");
+  EXPECT_EQ(ProgressSeen, BuiltIn ? 2 : 1);
+  EXPECT_EQ(StepsSeen, BuiltIn ? 6 : 2) << "the frames, or ImageMagick's two runs";
+  EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
+            (QStringList{"The conversion was canceled.", "1 more file of the batch was not converted."}));
+  EXPECT_EQ(StartButton->text(), "Start");
+  EXPECT_FALSE(Form.Converting());
+  EXPECT_EQ(Form.isVisible(), GetParam().StopBy != TStopBy::ClosingTheWindow);
+  EXPECT_EQ(FilesIn(Pictures.Path()), (std::vector<std::string>{"second.gif", "walk.gif"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EnginesAndWays, CancelTest,
+    ::testing::Values(TCancelCase{"Built-in", TStopBy::StartButton}, TCancelCase{"Built-in", TStopBy::Escape},
+                      TCancelCase{"Built-in", TStopBy::ClosingTheWindow},
+                      TCancelCase{"ImageMagick", TStopBy::StartButton},
+                      TCancelCase{"ImageMagick", TStopBy::Escape},
+                      TCancelCase{"ImageMagick", TStopBy::ClosingTheWindow}));
 
 TEST_F(WindowTest, KeyboardOpensStartsAndReachesEveryControlInOrder) {
   // Ctrl+O shows the open dialog.
@@ -464,11 +606,12 @@ TEST_F(WindowTest, KeyboardOpensStartsAndReachesEveryControlInOrder) {
     EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "walk.png\"")) << Keys.toString().toStdString();
   }
 
-  const QStringList Expected = {"IconImage",      "EngineComboBox",   "ColSpinBox",
-                                "SpacingSpinBox", "MarginSpinBox",    "FramesEdit",
-                                "DataCheckBox",   "OutputFolderEdit", "OutputFolderButton",
-                                "ImageMagickPathEdit", "ImageMagickPathButton", "StartButton",
-                                "OpenSheetButton", "ShowInFolderButton", "Memo1", "RecentButton"};
+  const QStringList Expected = {"IconImage",          "EngineComboBox",        "ColSpinBox",
+                                "SpacingSpinBox",     "MarginSpinBox",         "FramesEdit",
+                                "DataCheckBox",       "DataFormatComboBox",    "OutputFolderEdit",
+                                "OutputFolderButton", "ImageMagickPathEdit",   "ImageMagickPathButton",
+                                "StartButton",        "OpenSheetButton",       "ShowInFolderButton",
+                                "Memo1",              "RecentButton"};
   QStringList Chain;
   QWidget* Widget = Control<QWidget>("IconImage");
   for (int Step = 0; Step < 200 && Chain.size() < Expected.size(); ++Step, Widget = Widget->nextInFocusChain())
@@ -488,6 +631,7 @@ TEST_F(WindowTest, SettingsAreKeptBetweenRuns) {
   Control<QSpinBox>("MarginSpinBox")->setValue(5);
   Control<QLineEdit>("FramesEdit")->setText("1-2");
   Control<QCheckBox>("DataCheckBox")->setChecked(true);
+  Control<QComboBox>("DataFormatComboBox")->setCurrentText("Godot");
   Control<QLineEdit>("OutputFolderEdit")->setText("/tmp/sheets/");
   Control<QLineEdit>("ImageMagickPathEdit")->setText("/opt/im/");
   Form.resize(500, 900);
@@ -501,6 +645,9 @@ TEST_F(WindowTest, SettingsAreKeptBetweenRuns) {
   EXPECT_EQ(static_cast<QSpinBox*>(Find("MarginSpinBox"))->value(), 5);
   EXPECT_EQ(static_cast<QLineEdit*>(Find("FramesEdit"))->text(), "1-2");
   EXPECT_TRUE(static_cast<QCheckBox*>(Find("DataCheckBox"))->isChecked());
+  EXPECT_EQ(static_cast<QComboBox*>(Find("DataFormatComboBox"))->currentText(), "Godot");
+  // Enabled with the data file, though its group waits for the built-in engine.
+  EXPECT_TRUE(Find("DataFormatComboBox")->isEnabledTo(Find("BuiltInOptionsGroup")));
   EXPECT_EQ(static_cast<QLineEdit*>(Find("OutputFolderEdit"))->text(), "/tmp/sheets/");
   EXPECT_EQ(static_cast<QLineEdit*>(Find("ImageMagickPathEdit"))->text(), "/opt/im/");
   EXPECT_EQ(Again.size(), QSize(500, 900));

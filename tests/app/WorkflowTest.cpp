@@ -535,11 +535,13 @@ TEST_F(ConversionEdgeTest, AnAnimatedPngsSheetTakesANameOfItsOwn) {
 TEST(KeepBothName, FirstNumberFreeForTheSheetAndItsData) {
   TScratchFolder Folder;
   const std::string Sheet = Folder.Path() + "walk.png";
-  EXPECT_EQ(KeepBothName(Sheet, false), Folder.Path() + "walk (2).png");
+  EXPECT_EQ(KeepBothName(Sheet, {}), Folder.Path() + "walk (2).png");
   WriteTextFile(Folder.Path() + "walk (2).png", "");
   WriteTextFile(Folder.Path() + "walk (3).json", "");
-  EXPECT_EQ(KeepBothName(Sheet, false), Folder.Path() + "walk (3).png");
-  EXPECT_EQ(KeepBothName(Sheet, true), Folder.Path() + "walk (4).png");
+  EXPECT_EQ(KeepBothName(Sheet, {}), Folder.Path() + "walk (3).png");
+  EXPECT_EQ(KeepBothName(Sheet, {".json"}), Folder.Path() + "walk (4).png");
+  WriteTextFile(Folder.Path() + "walk (4).html", "");
+  EXPECT_EQ(KeepBothName(Sheet, {".json", ".html"}), Folder.Path() + "walk (5).png");
 }
 
 struct TKindCase {
