@@ -14,6 +14,7 @@
 #include "HelpExamples.h"
 #include "ImagingErrors.h"
 #include "ImagingStartup.h"
+#include "PixelLimit.h"
 
 namespace {
 
@@ -279,6 +280,9 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   AddSheetCommand(App, SheetOptions);
   AddInfoCommand(App, InfoOptions);
   AddFramesCommand(App, FramesOptions);
+  int32_t MaxPixels = 0;
+  for (const char* Name : {"sheet", "info", "frames"})
+    App.get_subcommand(Name)->add_option("--max-pixels", MaxPixels, MaxPixelsHelp())->check(CLI::Range(1, INT32_MAX));
   if (Request == TRequest::Help) return PrintHelp(App, argc, argv);
 
   std::vector<std::string> Arguments = TakeDataOption(argc, argv, SheetOptions);
@@ -293,6 +297,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   CLI::App* Sheet = App.get_subcommand("sheet");
   try {
     TImagingSession Session;
+    ApplyMaxPixels(MaxPixels);
     if (Sheet->parsed()) return RunSheetCommand(SheetOptions);
     if (App.get_subcommand("info")->parsed()) return RunInfoCommand(InfoOptions);
     return RunFramesCommand(FramesOptions);

@@ -14,6 +14,7 @@
 #include "FrameSource.h"
 #include "ImagingErrors.h"
 #include "ImagingFileFormats.h"
+#include "PixelLimit.h"
 #include "PlainMessage.h"
 #include "SafeOutputFile.h"
 #include "StandardInput.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 int RunFramesCommand(const TFramesCommandOptions& O) {
   try {
     const bool FromInput = IsStandardInputName(O.Input);
-    std::unique_ptr<TFrameSource> Source = OpenFrameSource(FromInput ? SpoolStandardInput() : O.Input);
+    std::unique_ptr<TFrameSource> Source = OpenCommandInput(FromInput ? SpoolStandardInput() : O.Input);
     TFrameFolder Folder(O.OutputDir, FromInput ? std::string("stdin") : fs::path(O.Input).stem().string());
 
     const int32_t Announced = Source->Info().FrameCount;

@@ -23,7 +23,8 @@ std::string CommandExamples(const std::string& Command) {
   if (Command == "info")
     return "Examples:\n"
            "  tessary info walk.gif\n"
-           "  tessary info walk.gif --json\n";
+           "  tessary info walk.gif --json\n"
+           "  tessary info huge.gif --max-pixels 500000000   a trusted file larger than the default limit\n";
   if (Command == "frames")
     return "Examples:\n"
            "  tessary frames walk.gif -o frames/           frames/walk_000.png, walk_001.png, ...\n"

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FrameSource.h"
+#include "PixelLimit.h"
 #include "PlainMessage.h"
 #include "SheetData.h"
 #include "StandardInput.h"
@@ -29,7 +30,7 @@ std::string LoopText(int32_t Loops) {
 int RunInfoCommand(const TInfoCommandOptions& O) {
   std::unique_ptr<TFrameSource> Source;
   try {
-    Source = OpenFrameSource(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input);
+    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input);
     const TImageData* Frame = nullptr;
     while (Source->NextFrame(Frame)) {
     }

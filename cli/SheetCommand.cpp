@@ -15,6 +15,7 @@
 #include "ImagingErrors.h"
 #include "JobPool.h"
 #include "MagickEngine.h"
+#include "PixelLimit.h"
 #include "PlainMessage.h"
 #include "SafeOutputFile.h"
 #include "SheetData.h"
@@ -147,6 +148,7 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.Data.FrameNameFormat = O.FrameNameFormat;
   Job.WriteHtml = O.WriteHtml;
   Job.Overwrite = O.Force;
+  Job.BudgetByInputSize = InputBudgetApplies();
   Job.Options.Columns = O.Columns;
   Job.Options.Spacing = O.Spacing;
   Job.Options.Margin = O.Margin;

@@ -6,6 +6,7 @@
 
 #include "FrameSource.h"
 #include "ImagingErrors.h"
+#include "InputBudget.h"
 #include "SafeOutputFile.h"
 #include "SheetData.h"
 #include "SheetDataCss.h"
@@ -83,6 +84,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   }
 
   std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input);
+  if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
   std::vector<std::unique_ptr<TSafeOutputFile>> Sheets;
   const TSheetStreams Streams = [&](int32_t Sheet, int32_t SheetCount) -> TStream& {
     Result.Outputs.push_back(SheetCount > 1 ? NumberedSheetName(Result.Output, Sheet) : Result.Output);

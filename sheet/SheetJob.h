@@ -17,6 +17,8 @@ struct TSheetJob {
   TSheetDataOptions Data;
   bool WriteHtml = false;  // with the css data format: a page showing it, the data's name with ".html"
   bool Overwrite = false;
+  // Refuse an input that declares more pixels than its size can justify (see InputBudget.h).
+  bool BudgetByInputSize = false;
   TSheetOptions Options;
 };
 

@@ -200,12 +200,13 @@ TEST_F(CliTest, FailedConversionLeavesNoFile) {
   EXPECT_NE(R.Err.find("broken.gif"), std::string::npos) << R.Err;
   EXPECT_EQ(Scratch.List(), Before);
 
-  // Two frames of a 16000 x 16000 screen in two columns are over the pixel-count limit.
+  // Two frames of a 16000 x 16000 screen in two columns are over the pixel-count limit (given,
+  // since without it a file this small is refused for declaring such a screen at all).
   WriteBytes(Scratch.File("huge.gif"), {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0, 0, 0, 0x2C, 0, 0, 0,
                                         0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2,
                                         0x44, 1, 0, 0x3B});
   const std::vector<std::string> BeforeHuge = Scratch.List();
-  R = Run({"sheet", "huge.gif", "-c", "2"});
+  R = Run({"sheet", "huge.gif", "-c", "2", "--max-pixels", "268435456"});
   EXPECT_EQ(R.Code, 1);
   EXPECT_NE(R.Err.find("huge.gif"), std::string::npos) << R.Err;
   EXPECT_NE(R.Err.find("32000 x 16000"), std::string::npos) << R.Err;

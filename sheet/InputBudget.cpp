@@ -1,0 +1,75 @@
+#include "InputBudget.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "ImagingErrors.h"
+#include "ImagingOptions.h"
+
+namespace {
+
+// Pixels one byte of a file can account for on a canvas or in a stored frame. Deflate expands at
+// most about 1032 times, which for a 1-bit PNG is some 8,256 pixels a byte; GIF's 12-bit LZW
+// codes give at most about 2,730. Twice the larger keeps every real file well inside.
+constexpr int64_t CanvasPixelsPerByte = 16384;
+// Pixels one byte can account for across all composed frames. A GIF frame that repeats the
+// previous picture costs about 20 bytes yet is a whole canvas to compose, place and write, so
+// the allowance is larger; it still keeps a file's work within seconds per megabyte.
+constexpr int64_t ComposedPixelsPerByte = 65536;
+// What even the smallest file may ask for: a 4096 x 4096 canvas (64 MiB in 32-bit colour), and
+// 64 Mi pixels composed, a fraction of a second.
+constexpr int64_t CanvasFloor = int64_t(1) << 24;
+constexpr int64_t ComposedFloor = int64_t(1) << 26;
+
+int64_t Allowance(int64_t FileBytes, int64_t PerByte, int64_t Floor) {
+  const int64_t Bytes = std::max<int64_t>(FileBytes, 0);
+  // Files above 2^40 bytes are beyond every limit here anyway; avoid the overflow.
+  if (Bytes > (int64_t(1) << 40)) return INT64_MAX;
+  return std::max(Floor, Bytes * PerByte);
+}
+
+// A --max-pixels value that lets a file declaring an image of Pixels through: giving the option
+// lifts this budget, and the value must still cover the largest single image.
+int64_t SuggestedLimit(int64_t Pixels) { return std::min<int64_t>(std::max<int64_t>(Pixels, MaxPixelCount), INT32_MAX); }
+
+[[noreturn]] void Refuse(const std::string& What, int64_t FileBytes, int64_t ImagePixels) {
+  RaiseImagingError("%s, more than a file of %.0n bytes can justify; if the file is trusted, read it with "
+                    "--max-pixels %d.",
+                    {What, double(FileBytes), SuggestedLimit(ImagePixels)});
+}
+
+} // namespace
+
+TInputBudget InputBudgetFor(int64_t FileBytes) {
+  TInputBudget Budget;
+  Budget.CanvasPixels = Allowance(FileBytes, CanvasPixelsPerByte, CanvasFloor);
+  Budget.ComposedPixels = Allowance(FileBytes, ComposedPixelsPerByte, ComposedFloor);
+  Budget.StoredPixels = Budget.CanvasPixels;
+  return Budget;
+}
+
+void CheckInputBudget(const TAnimationInfo& Info, int64_t FileBytes) {
+  const TInputBudget Budget = InputBudgetFor(FileBytes);
+  const int64_t Canvas = int64_t(std::max(Info.Width, 0)) * std::max(Info.Height, 0);
+  const int64_t Frames = std::max<int64_t>(Info.FrameCount, 1);
+  if (Canvas > Budget.CanvasPixels)
+    Refuse(FormatText("The file declares a canvas of %d x %d pixels (%.0n pixels)",
+                      {Info.Width, Info.Height, double(Canvas)}),
+           FileBytes, Canvas);
+  // Canvas and Frames are below 2^31 each, so the product fits.
+  if (Canvas * Frames > Budget.ComposedPixels)
+    Refuse(FormatText("The file declares %.0n frames of %d x %d pixels (%.0n pixels to compose)",
+                      {double(Frames), Info.Width, Info.Height, double(Canvas * Frames)}),
+           FileBytes, Canvas);
+  if (Info.StoredPixels > Budget.StoredPixels)
+    Refuse(FormatText("The file declares frames of %.0n pixels in all", {double(Info.StoredPixels)}), FileBytes,
+           Canvas);
+}
+
+void CheckInputBudget(const TAnimationInfo& Info, const std::string& FileName) {
+  std::error_code Error;
+  const uintmax_t Bytes = std::filesystem::file_size(FileName, Error);
+  if (Error) RaiseImagingError("Cannot read the size of \"%s\": %s.", {FileName, Error.message()});
+  CheckInputBudget(Info, int64_t(Bytes));
+}
