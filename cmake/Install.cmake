@@ -5,3 +5,39 @@ include(GNUInstallDirs)
 if(TARGET tessary-window)
   install(TARGETS tessary-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessary)
 endif()
+
+# Shell completion, and the manual page written from the program's own help at build time.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tessary.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tessary)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/_tessary DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+set(tessary_manpage ${PROJECT_BINARY_DIR}/tessary.1)
+add_custom_command(OUTPUT ${tessary_manpage}
+  # A sanitized build reports leaks at exit; the help is all that is wanted here.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          bash ${PROJECT_SOURCE_DIR}/packaging/make-manpage.sh $<TARGET_FILE:tessary>
+          ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH} ${tessary_manpage}
+  DEPENDS tessary ${PROJECT_SOURCE_DIR}/packaging/make-manpage.sh
+  COMMENT "Writing the manual page from tessary's help" VERBATIM)
+add_custom_target(tessary-manpage ALL DEPENDS ${tessary_manpage})
+install(FILES ${tessary_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# cpack -G DEB: a package installing under /usr, its library dependencies found by
+# dpkg-shlibdeps (package dpkg-dev).
+set(TESSARY_PACKAGE_MAINTAINER "Tessary maintainers <maintainers@tessary.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tessary)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turn animated GIF and APNG files into PNG sprite sheets")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Tessary composes every frame of an animated GIF or PNG and lays the frames out on PNG sprite sheets, "
+       "with the sheet's data for game engines. It has a command line (tessary) and a window.")
+set(CPACK_PACKAGE_CONTACT ${TESSARY_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's ImageMagick engine and --engine magick run its tools.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS imagemagick)
+include(CPack)
