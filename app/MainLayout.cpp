@@ -126,6 +126,7 @@ void TMainForm::CreateLayout() {
   InfoLabel = Named(new QLabel(InfoLayout), "InfoLabel");
   InfoLabel->setAlignment(Qt::AlignCenter);
   InfoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  InfoLabel->setWordWrap(true); // a long name or a batch's count takes a second line, not cut off
   InfoRow->addWidget(InfoLabel, 1);
   Root->addWidget(InfoLayout);
 

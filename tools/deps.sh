@@ -14,8 +14,9 @@ case "$kind" in
     command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
   run) ;;
-  # tools/screenshot.sh shows the window on a virtual X display; "import" comes with imagemagick.
-  screenshot) packages+=(xvfb) ;;
+  # tools/screenshot.sh shows the window on a virtual X display and types into it; "import" comes
+  # with imagemagick.
+  screenshot) packages+=(xvfb xdotool) ;;
   *) echo "usage: $0 [run|test|fuzz|screenshot]" >&2; exit 2 ;;
 esac
 missing=()

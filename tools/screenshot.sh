@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# Shows the tessary window on a private Xvfb display with an animated GIF chosen, and writes
-# two PNG screenshots a moment apart (the preview must have moved between them).
+# Shows the tessary window on a private Xvfb display and photographs it through a batch
+# conversion with the built-in engine:
+#
+#   OUTPUT.png          FILE chosen (first of the batch), the options area filled in
+#   OUTPUT-2.png        a moment later: the preview has moved on
+#   OUTPUT-running.png  the batch under way: Start reads Cancel, the progress bar follows a file
+#   OUTPUT-done.png     the batch finished: the log of every file, Open sheet and Show in folder
 #
 #   tools/screenshot.sh [OUTPUT.png] [FILE.gif]
 #
-# OUTPUT defaults to screenshot.png in the current folder (the second shot gets "-2" before
-# the extension); FILE defaults to the fixture walk.gif. The program is $TESSARY_EXE, or
-# build/app/tessary of this tree. Installs what it needs (Xvfb, ImageMagick's "import") through
-# tools/deps.sh when missing.
+# OUTPUT defaults to screenshot.png in the current folder; FILE defaults to the fixture
+# walk.gif. The batch is FILE followed by large animations made from the fixture with
+# ImageMagick (so that the conversion runs long enough to be seen); the sheets go to a scratch
+# folder. The options come from a settings file written for the run, as the window would have
+# kept them. Ctrl+R is typed with xdotool. The program is $TESSARY_WINDOW_EXE, or
+# build/app/tessary-window of this tree (the window program that tessary starts, which takes
+# several files). Installs what it needs (Xvfb, xdotool, ImageMagick) through tools/deps.sh.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/deps.sh" screenshot
 output=${1:-screenshot.png}
 gif=${2:-$root/tests/fixtures/app/walk.gif}
-exe=${TESSARY_EXE:-$root/build/app/tessary}
-second=${output%.png}-2.png
+exe=${TESSARY_WINDOW_EXE:-$root/build/app/tessary-window}
+base=${output%.png}
+large_count=5
 
-[ -x "$exe" ] || { echo "screenshot: no program at $exe (build the tessary and tessary-window targets or set TESSARY_EXE)" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "screenshot: Xvfb is not installed" >&2; exit 1; }
-command -v import >/dev/null || { echo "screenshot: ImageMagick's import is not installed" >&2; exit 1; }
+[ -x "$exe" ] || { echo "screenshot: no program at $exe (build the tessary-window target or set TESSARY_WINDOW_EXE)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "screenshot: $tool is not installed" >&2; exit 1; }
+done
+# ImageMagick 6 under its Debian name first: another "convert" may come earlier on PATH.
+magick=$(command -v convert-im6.q16 || command -v magick || command -v convert) ||
+  { echo "screenshot: ImageMagick is not installed" >&2; exit 1; }
 
 # The first display number nobody uses.
 display=90
@@ -49,22 +62,77 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-Xvfb ":$display" -screen 0 480x600x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+fail() {
+  echo "screenshot: $*" >&2
+  [ -f "$scratch/app.log" ] && cat "$scratch/app.log" >&2
+  exit 1
+}
 
-# The program's application folders go to the scratch folder, not to the user's data folder.
-DISPLAY=":$display" XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=xcb "$exe" "$gif" \
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The batch: FILE, then the fixture enlarged 12 times (768 x 576) and repeated to 60 frames.
+mkdir -p "$scratch/pictures" "$scratch/sheets"
+batch=("$gif")
+"$magick" "$root/tests/fixtures/app/walk.gif" -coalesce -filter point -resize 1200% -duplicate 9 \
+  "$scratch/pictures/large-1.gif"
+batch+=("$scratch/pictures/large-1.gif")
+for i in $(seq 2 "$large_count"); do
+  cp "$scratch/pictures/large-1.gif" "$scratch/pictures/large-$i.gif"
+  batch+=("$scratch/pictures/large-$i.gif")
+done
+
+# The options the window shows, as it keeps them between runs.
+mkdir -p "$scratch/config/Tessary"
+cat >"$scratch/config/Tessary/tessary.conf" <<EOF
+[General]
+engine=builtin
+columns=6
+spacing=2
+margin=4
+frames=
+data=true
+dataFormat=json-hash
+outputFolder=$scratch/sheets/
+EOF
+
+Xvfb ":$display" -screen 0 640x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 50 test -e "/tmp/.X11-unix/X$display" || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=":$display"
+
+# The program's settings and application folders go to the scratch folder, not the user's.
+XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=xcb "$exe" "${batch[@]}" \
   >"$scratch/app.log" 2>&1 &
 app_pid=$!
-sleep 3
-kill -0 "$app_pid" 2>/dev/null || { echo "screenshot: tessary ended early" >&2; cat "$scratch/app.log" >&2; exit 1; }
+window=
+find_window() { window=$(xdotool search --onlyvisible --name '^Tessary' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+wait_for 100 find_window || fail "the window did not appear"
+sleep 2
+kill -0 "$app_pid" 2>/dev/null || fail "tessary ended early"
 
-DISPLAY=":$display" import -window root "$output"
+shot() { import -window "$window" "$1"; }
+shot "$output"
 sleep 0.3
-DISPLAY=":$display" import -window root "$second"
-echo "screenshots: $output $second"
+shot "$base-2.png"
+
+# Ctrl+R starts the batch. The running shot is taken once the first large file's sheet exists,
+# while the next one is under way.
+sheets_written() { [ "$(find "$scratch/sheets" -name '*.png' | wc -l)" -ge "$1" ]; }
+xdotool windowfocus --sync "$window"
+xdotool key --window "$window" --clearmodifiers ctrl+r
+wait_for 300 sheets_written 2 || fail "the batch did not start"
+sleep 0.2
+shot "$base-running.png"
+wait_for 600 sheets_written $((large_count + 1)) || fail "the batch did not finish"
+sleep 1
+shot "$base-done.png"
+echo "screenshots: $output $base-2.png $base-running.png $base-done.png"
