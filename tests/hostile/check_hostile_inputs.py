@@ -1,9 +1,9 @@
 """Runs the tessary program on every hostile input (see hostile_inputs.py) through info, sheet
 and frames, and checks that each run ends as expected within loose bounds on processor time and
-peak memory, measured on the child process alone. The bounds are far above what a run takes
-when the work follows the input's real content (well under a second and 20 MB on a busy 2-core
-machine, more under AddressSanitizer) and far below what the inputs would cost otherwise
-(minutes and gigabytes).
+peak memory, measured on the child process alone. The bounds are well above what a run takes
+when the work follows the input's real content (refusals a fraction of a second, the long
+animations under 3 s, all under 60 MB, on a busy 2-core machine under AddressSanitizer) and far
+below what the inputs would cost otherwise (minutes and gigabytes).
 Usage: python3 check_hostile_inputs.py TESSARY
 """
 import os
@@ -43,9 +43,10 @@ CASES = [
     Case("sheet-too-large.apng", "refused", BUDGET, commands=("sheet",), seconds=1),
     # Inflating stops once the only row is complete, however much data follows.
     Case("zlib-bomb.png", "read", seconds=1),
-    # Real work, but one frame at a time: holding every frame would take 128 MB.
-    Case("full-frames.apng", "read", megabytes=64),
-    Case("many-full-frames.gif", "read", megabytes=64),
+    # Real work, but one frame at a time: holding every frame would add 128 MB. (Under
+    # AddressSanitizer the program starts at some 40 MB.)
+    Case("full-frames.apng", "read"),
+    Case("many-full-frames.gif", "read"),
     # Every "restore previous" frame must not replay the animation from its start.
     Case("alternating-restore.gif", "read",
          disabled="composition replays from the last full-screen frame, quadratic in the frames"),
