@@ -1,0 +1,62 @@
+// The budget a file's size sets on what it may declare: the floors every file gets, the
+// allowance per byte, each of the three measures refusing on its own, and sizes whose products
+// would overflow narrower arithmetic.
+#include <gtest/gtest.h>
+
+#include "ImagingErrors.h"
+#include "InputBudget.h"
+
+namespace {
+
+struct TBudgetCase {
+  int32_t Width;
+  int32_t Height;
+  int32_t Frames;
+  int64_t StoredPixels;
+  int64_t FileBytes;
+  const char* Refusal; // nullptr: accepted; else a piece of the message
+};
+
+class InputBudget : public testing::TestWithParam<TBudgetCase> {};
+
+TEST_P(InputBudget, AcceptsOrRefusesWithTheReason) {
+  const TBudgetCase& C = GetParam();
+  TAnimationInfo Info;
+  Info.Width = C.Width;
+  Info.Height = C.Height;
+  Info.FrameCount = C.Frames;
+  Info.StoredPixels = C.StoredPixels;
+  if (!C.Refusal) {
+    EXPECT_NO_THROW(CheckInputBudget(Info, C.FileBytes));
+    return;
+  }
+  try {
+    CheckInputBudget(Info, C.FileBytes);
+    FAIL() << "accepted";
+  } catch (const EImagingError& E) {
+    EXPECT_NE(E.Message().find(C.Refusal), std::string::npos) << E.Message();
+    EXPECT_NE(E.Message().find("--max-pixels"), std::string::npos) << E.Message();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputBudget,
+    testing::Values(
+        // Any file may declare a 4096 x 4096 canvas and 64 Mi composed pixels.
+        TBudgetCase{4096, 4096, 4, 0, 10, nullptr},
+        TBudgetCase{4097, 4096, 1, 0, 10, "canvas of 4097 x 4096 pixels (16,781,312 pixels), more than a file of 10 bytes"},
+        TBudgetCase{4096, 4096, 5, 0, 10, "5 frames of 4096 x 4096 pixels (83,886,080 pixels to compose)"},
+        // Beyond the floors, 16384 canvas pixels and 65536 composed pixels a byte.
+        TBudgetCase{8192, 8192, 1, 0, 4096, nullptr},
+        TBudgetCase{8192, 8193, 1, 0, 4096, "canvas of 8192 x 8193"},
+        TBudgetCase{1000, 1000, 6553, 0, 100000, nullptr},
+        TBudgetCase{1000, 1000, 6554, 0, 100000, "6,554 frames"},
+        // The frames as stored, each at its own size, share the canvas allowance.
+        TBudgetCase{2000, 2000, 10, int64_t(1) << 30, 65536, nullptr},
+        TBudgetCase{2000, 2000, 10, (int64_t(1) << 30) + 1, 65536, "frames of 1,073,741,825 pixels in all"},
+        // The largest sizes the formats allow do not overflow the products.
+        TBudgetCase{INT32_MAX, INT32_MAX, INT32_MAX, INT64_MAX, 1000, "canvas of"},
+        TBudgetCase{1, 1, INT32_MAX, 0, int64_t(1) << 50, nullptr},
+        TBudgetCase{1, 1, 1, 0, 0, nullptr}));
+
+} // namespace
