@@ -43,6 +43,7 @@ CASES = [
     Case("sheet-too-large.apng", "refused", BUDGET, commands=("sheet",), seconds=1),
     # Inflating stops once the only row is complete, however much data follows.
     Case("zlib-bomb.png", "read", seconds=1),
+    Case("frame-bomb.apng", "read", seconds=1),
     # Real work, but one frame at a time: holding every frame would add 128 MB. (Under
     # AddressSanitizer the program starts at some 40 MB.)
     Case("full-frames.apng", "read"),

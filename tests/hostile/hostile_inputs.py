@@ -150,19 +150,26 @@ def fctl(sequence, width, height, delay=4):
     return png_chunk(b"fcTL", struct.pack(">IIIIIHHBB", sequence, width, height, 0, 0, delay, 100, 0, 0))
 
 
-def apng_frames(side, count, rows):
-    """An APNG of count side x side RGBA frames, each with the zlib data rows."""
+def apng_frames(side, count, rows, last_rows=None):
+    """An APNG of count side x side RGBA frames, each with the zlib data rows (the last one with
+    last_rows when given)."""
     out = bytearray(png_header(side, side) + png_chunk(b"acTL", struct.pack(">II", count, 0)))
     sequence = 0
     for i in range(count):
+        data = last_rows if last_rows is not None and i == count - 1 else rows
         out += fctl(sequence, side, side)
         sequence += 1
         if i == 0:
-            out += png_chunk(b"IDAT", rows)
+            out += png_chunk(b"IDAT", data)
         else:
-            out += png_chunk(b"fdAT", struct.pack(">I", sequence) + rows)
+            out += png_chunk(b"fdAT", struct.pack(">I", sequence) + data)
             sequence += 1
     return bytes(out + png_chunk(b"IEND", b""))
+
+
+def apng_frame_bomb():
+    """Two 1 x 1 frames, the second one's data inflating to 4 GiB."""
+    return apng_frames(1, 2, zeros_deflated(5), zeros_bomb(256))
 
 
 def apng_full_frames():
@@ -192,6 +199,7 @@ MAKERS = {
     "many-full-frames.gif": gif_many_full_frames,
     "alternating-restore.gif": gif_alternating_restore,
     "zlib-bomb.png": png_zlib_bomb,
+    "frame-bomb.apng": apng_frame_bomb,
     "full-frames.apng": apng_full_frames,
     "sheet-too-large.apng": apng_sheet_too_large,
     "declared-frames.apng": apng_declared_frames,
