@@ -10,7 +10,6 @@ bool Started = false;
 
 void InitImaging() {
   if (Started) return;
-  BuildCrc32Table();
   InitResampling();
   RegisterCanvasClasses();
   RegisterPngFileFormat();

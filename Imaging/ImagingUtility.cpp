@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "ImagingClipRules.h"
 #include "ImagingErrors.h"
 
@@ -19,8 +21,6 @@ void ClipFillRange(int32_t& Pos, int32_t& Size, int32_t Min, int32_t Max) {
 }
 
 int32_t RoundHalfEven(float Value) { return int32_t(std::nearbyint(Value)); }
-
-uint32_t Crc32Table[256];
 
 bool MatchFrom(const std::string& Subject, size_t S, const std::string& Mask, size_t M,
                bool CaseSensitive) {
@@ -131,19 +131,11 @@ bool CheckedMul(size_t A, size_t B, size_t& Result) {
   return true;
 }
 
-void BuildCrc32Table() {
-  for (uint32_t I = 0; I < 256; ++I) {
-    uint32_t C = I;
-    for (int K = 0; K < 8; ++K) C = (C & 1) ? (C >> 1) ^ 0xEDB88320u : C >> 1;
-    Crc32Table[I] = C;
-  }
-}
 
 void UpdateCrc32(uint32_t& Crc, const void* Data, size_t Length) {
-  const auto* P = static_cast<const uint8_t*>(Data);
-  uint32_t C = Crc;
-  for (size_t I = 0; I < Length; ++I) C = Crc32Table[(C ^ P[I]) & 0xFF] ^ (C >> 8);
-  Crc = C;
+  // zlib's crc32 works on several bytes per step; it takes and returns the finished (inverted)
+  // value where this running form keeps it uninverted.
+  Crc = ~uint32_t(crc32_z(~Crc, static_cast<const Bytef*>(Data), Length));
 }
 
 void ReverseWordBytes(void* Data, int32_t Count) {

@@ -33,7 +33,6 @@ void FreeBlock(void* P);
 // A * B, false (and Result untouched) when the product does not fit in size_t.
 bool CheckedMul(size_t A, size_t B, size_t& Result);
 
-void BuildCrc32Table();
 // No pre- or post-inversion: start with 0xFFFFFFFF and invert at the end where a format asks.
 void UpdateCrc32(uint32_t& Crc, const void* Data, size_t Length);
 

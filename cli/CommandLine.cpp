@@ -138,6 +138,13 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
                     "Repeat each cell's edge pixels this many times around it, against bleeding when engines "
                     "filter (--extrude 1)")
       ->check(CLI::Range(0, 4096))->capture_default_str();
+  Sheet->add_option("--color-mode", O.ColorMode,
+                    "auto: an exact 8-bit palette PNG when the frames have at most 256 colours, else RGBA; rgba; "
+                    "or indexed, refused when the colours do not fit (--color-mode rgba)")
+      ->check(CLI::IsMember({"auto", "rgba", "indexed"}))->capture_default_str();
+  Sheet->add_option("--compression", O.Compression,
+                    "fast (several times faster, a few per cent larger), default, or best (smaller, slower)")
+      ->check(CLI::IsMember({"fast", "default", "best"}))->capture_default_str();
   Sheet->add_option("--engine", O.Engine, "builtin, or magick to run the ImageMagick workflow of the window")
       ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();
   Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)");

@@ -25,6 +25,8 @@ struct TSheetCommandOptions {
   bool MergeDuplicates = false;
   int32_t Scale = 1;
   int32_t Extrude = 0;
+  std::string ColorMode = "auto";
+  std::string Compression = "default";
   std::string Engine = "builtin";
   std::string MagickDir;
   bool WriteData = false;

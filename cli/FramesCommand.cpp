@@ -1,5 +1,6 @@
 // tessary frames: every composed frame as its own PNG file, named after the input and numbered
-// from 0 ("walk_000.png"), written one at a time through the core's PNG writer. The set appears
+// from 0 ("walk_000.png"), written one at a time by the PNG codec's row writer, as the sheets
+// are: a frame of at most 256 colours as an exact palette PNG, others as RGBA. The set appears
 // complete or not at all (see TFrameFolder).
 #include <unistd.h>
 
@@ -13,13 +14,29 @@
 #include "FrameFolder.h"
 #include "FrameSource.h"
 #include "ImagingErrors.h"
-#include "ImagingFileFormats.h"
 #include "PixelLimit.h"
 #include "PlainMessage.h"
+#include "SheetPalette.h"
+#include "png/ImagingNetworkGraphics.h"
 #include "SafeOutputFile.h"
 #include "StandardInput.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFramePng(const TImageData& Frame, TStream& Out) {
+  const TPixelView View{static_cast<const uint8_t*>(Frame.Bits), size_t(Frame.Width) * 4, Frame.Width, Frame.Height};
+  TColorCounter Colors;
+  Colors.Add(View);
+  TPngRowWriterOptions Options;
+  if (Colors.Fits()) Options.Palette = Colors.Colors();
+  TPngRowWriter Writer(Out, Frame.Width, Frame.Height, Options);
+  for (int32_t Y = 0; Y < Frame.Height; ++Y) Writer.WriteRow(View.Bits + size_t(Y) * View.Stride);
+  Writer.Finish();
+}
+
+} // namespace
 
 int RunFramesCommand(const TFramesCommandOptions& O) {
   try {
@@ -40,9 +57,7 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
     const TImageData* Frame = nullptr;
     int32_t Index = 0;
     while (Source->NextFrame(Frame)) {
-      Folder.WriteFrame(Folder.FrameName(Index++, Digits), [&](TStream& Out) {
-        if (!SaveImageDataToStream(".png", &Out, *Frame)) RaiseImagingError("The PNG writer is not available.", {});
-      });
+      Folder.WriteFrame(Folder.FrameName(Index++, Digits), [&](TStream& Out) { WriteFramePng(*Frame, Out); });
       Progress.Step();
     }
     Progress.Clear();

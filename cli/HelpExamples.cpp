@@ -13,6 +13,8 @@ std::string CommandExamples(const std::string& Command) {
            "  tessary sheet walk.gif --sheet-type packed --merge-duplicates --extrude 1 --data\n"
            "                                               frames trimmed and packed, repeats stored once\n"
            "  tessary sheet pixels.gif --scale 4 --rows 1   nearest-neighbour enlargement, one strip\n"
+           "  tessary sheet big.gif --compression fast     much quicker, a few per cent larger\n"
+           "  tessary sheet walk.gif --color-mode rgba     32-bit RGBA even when a palette would hold it\n"
            "  tessary sheet walk.gif --data-format json-hash   walk.json with frames keyed by name\n"
            "  tessary sheet walk.gif --data-format godot       walk.tres, a Godot 4 SpriteFrames resource\n"
            "  tessary sheet walk.gif --data-format css --html  walk.css plays the sheet, walk.html shows it\n"

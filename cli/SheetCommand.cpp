@@ -136,6 +136,14 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
   return true;
 }
 
+TSheetColorMode ColorModeOf(const std::string& Text) {
+  return Text == "rgba" ? TSheetColorMode::Rgba : Text == "indexed" ? TSheetColorMode::Indexed : TSheetColorMode::Auto;
+}
+
+TPngCompression CompressionOf(const std::string& Text) {
+  return Text == "fast" ? TPngCompression::Fast : Text == "best" ? TPngCompression::Best : TPngCompression::Default;
+}
+
 TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool ShowProgress) {
   CreateFolderOf(Planned.Output);
   if (!Planned.DataOutput.empty()) CreateFolderOf(Planned.DataOutput);
@@ -162,6 +170,8 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.Options.MergeDuplicates = O.MergeDuplicates;
   Job.Options.Scale = O.Scale;
   Job.Options.Extrude = O.Extrude;
+  Job.Options.ColorMode = ColorModeOf(O.ColorMode);
+  Job.Options.Compression = CompressionOf(O.Compression);
   TConsoleProgress Progress("Frames read:", 0, ShowProgress);
   Job.Options.AfterFrame = [&Progress] { Progress.Step(); };
   const TSheetJobResult Result = RunSheetJob(Job);

@@ -92,9 +92,25 @@ TKeptFrames KeepFrames(TFrameSource& Source, const std::vector<int32_t>& Selecte
     }
     Kept.Frames.push_back(Index);
     Kept.CellOfFrame.push_back(Cell);
+    return true;
   });
   if (Kept.Frames.empty()) RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
   return Kept;
+}
+
+// The sheets' palette: from the colours the source tells, or else from the kept cells themselves.
+std::vector<uint32_t> KeptSheetPalette(const TFrameSource& Source, const TKeptFrames& Kept,
+                                       const TSheetOptions& Options) {
+  std::vector<uint32_t> Colors;
+  bool Known = Options.ColorMode == TSheetColorMode::Rgba || Source.PossibleColors(Colors);
+  if (!Known) {
+    TColorCounter Counter;
+    for (const TKeptCell& Cell : Kept.Cells)
+      if (!Counter.Add(Cell.View())) break;
+    Known = true; // past 256 when they do not fit
+    Colors = Counter.Colors();
+  }
+  return ChooseSheetPalette(Options.ColorMode, Known, Colors);
 }
 
 // Where each stored cell goes: its pixels (inside the extrusion) on its sheet, and what part of
@@ -108,7 +124,7 @@ struct TCellSpot {
 
 // Writes every sheet row by row, each row painted from the cells that cross it.
 void WriteSheets(const TKeptFrames& Kept, const std::vector<TCellSpot>& Spots, const std::vector<TSheetSize>& Sheets,
-                 const TSheetOptions& Options, const TSheetStreams& Streams) {
+                 const std::vector<uint32_t>& Palette, const TSheetOptions& Options, const TSheetStreams& Streams) {
   const TCellPainter Painter{Options.Scale, Options.Extrude};
   for (const TSheetSize& Size : Sheets) CheckSheetPixelLimit(Size);
   for (int32_t Sheet = 0; Sheet < int32_t(Sheets.size()); ++Sheet) {
@@ -128,7 +144,8 @@ void WriteSheets(const TKeptFrames& Kept, const std::vector<TCellSpot>& Spots, c
     }
     std::sort(Slots.begin(), Slots.end(), [](const TSlot& A, const TSlot& B) { return A.Top < B.Top; });
 
-    std::unique_ptr<TPngSheetWriter> Writer = StartSheetImage(Streams, Sheet, int32_t(Sheets.size()), Size, Options);
+    std::unique_ptr<TPngRowWriter> Writer =
+        StartSheetImage(Streams, Sheet, int32_t(Sheets.size()), Size, Options, Palette);
     std::vector<uint8_t> Row(size_t(Size.Width) * 4);
     std::vector<const TSlot*> Active;
     size_t NextSlot = 0;
@@ -193,7 +210,7 @@ TSheetResult RenderKeptFrameSheets(TFrameSource& Source, const std::vector<int32
     Result.Layout = Layout;
   }
 
-  WriteSheets(Kept, Spots, Result.Sheets, Options, Streams);
+  WriteSheets(Kept, Spots, Result.Sheets, KeptSheetPalette(Source, Kept, Options), Options, Streams);
   for (size_t I = 0; I < Kept.Frames.size(); ++I) {
     const int32_t Cell = Kept.CellOfFrame[I];
     const TCellSpot& Spot = Spots[size_t(Cell)];

@@ -29,7 +29,7 @@ public:
 
   bool Used() const { return FUsed; }
 
-  void WriteTo(TPngSheetWriter& Writer) {
+  void WriteTo(TPngRowWriter& Writer) {
     const uint8_t* Row = FPixels.data();
     for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Row += FStride) Writer.WriteRow(Row);
     std::memset(FPixels.data(), 0, FBytes);
@@ -45,18 +45,31 @@ private:
   bool FUsed = false;
 };
 
-// The box every selected frame's visible pixels fit in, found by reading the animation once.
-TPixelRect MeasureSharedVisibleBox(TFrameSource& Source, const std::vector<int32_t>& Selected,
-                                   const TSheetOptions& Options) {
+// What a first pass over the frames learns before a grid is written: the box every selected
+// frame's visible pixels fit in (when trimming), and the colours of the frames (when the source
+// cannot tell them beforehand and a palette may be written). Counting colours alone stops at the
+// first frame that brings the count past what a palette holds.
+struct TFirstPass {
   TPixelRect Box;
-  ForEachSelectedFrame(Source, Selected, Options,
-                       [&](int32_t, const TImageData& Frame) { Box = UniteBoxes(Box, FindVisibleBox(ViewOf(Frame))); });
-  return NonEmptyBox(Box);
+  TColorCounter Colors;
+};
+
+TFirstPass ReadFirstPass(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
+                         bool MeasureBox, bool CountColors) {
+  TFirstPass Pass;
+  ForEachSelectedFrame(Source, Selected, Options, [&](int32_t, const TImageData& Frame) {
+    if (MeasureBox) Pass.Box = UniteBoxes(Pass.Box, FindVisibleBox(ViewOf(Frame)));
+    if (CountColors && Pass.Colors.Fits()) Pass.Colors.Add(ViewOf(Frame));
+    return MeasureBox || Pass.Colors.Fits();
+  });
+  Pass.Box = NonEmptyBox(Pass.Box);
+  return Pass;
 }
 
 // A grid written while the frames are read, one row of cells in memory, one sheet after another.
 TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& Selected, const TPixelRect& Crop,
-                              const TSheetOptions& Options, const TSheetStreams& Streams) {
+                              const std::vector<uint32_t>& Palette, const TSheetOptions& Options,
+                              const TSheetStreams& Streams) {
   const TAnimationInfo& Info = Source.Info();
   TSheetResult Result;
   const TSheetLayout Planned = PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
@@ -66,7 +79,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
 
   const TCellPainter Painter{Options.Scale, Options.Extrude};
   TCellRow CellRow(Planned, Painter);
-  std::unique_ptr<TPngSheetWriter> Writer;
+  std::unique_ptr<TPngRowWriter> Writer;
   int32_t Sheet = -1;
   int32_t CellRowsWritten = 0;
   auto FlushCellRow = [&] {
@@ -89,7 +102,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
     if (Planned.CellSheet(Cell) != Sheet) {
       if (Writer) FinishSheet(Cell);
       Sheet = Planned.CellSheet(Cell);
-      Writer = StartSheetImage(Streams, Sheet, Planned.SheetCount, Planned.SheetSize(Sheet), Options);
+      Writer = StartSheetImage(Streams, Sheet, Planned.SheetCount, Planned.SheetSize(Sheet), Options, Palette);
       Writer->WriteTransparentRows(Planned.Margin);
       CellRowsWritten = 0;
     }
@@ -98,6 +111,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
     Result.Placements.push_back(
         PlaceFrame(Info, Options, Index, Cell, Sheet, Planned.CellLeft(Cell), Planned.CellTop(Cell), Crop));
     if ((Cell % Planned.CellsPerSheet + 1) % Planned.Columns == 0) FlushCellRow();
+    return true;
   });
   if (Result.PlacedFrames.empty())
     RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
@@ -115,7 +129,7 @@ TPixelView ViewOf(const TImageData& Frame) {
 }
 
 void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
-                          const std::function<void(int32_t Index, const TImageData& Frame)>& Use) {
+                          const std::function<bool(int32_t Index, const TImageData& Frame)>& Use) {
   const TAnimationInfo& Info = Source.Info();
   const TImageData* Frame = nullptr;
   size_t Next = 0; // the next selected frame
@@ -125,14 +139,18 @@ void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Sele
     if (Frame->Width != Info.Width || Frame->Height != Info.Height)
       RaiseImagingError("Frame %d is %d x %d pixels instead of %d x %d.",
                         {Index, Frame->Width, Frame->Height, Info.Width, Info.Height});
-    Use(Index, *Frame);
+    if (!Use(Index, *Frame)) return;
     ++Next;
   }
 }
 
-std::unique_ptr<TPngSheetWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
-                                                 const TSheetSize& Size, const TSheetOptions& Options) {
-  return std::make_unique<TPngSheetWriter>(Streams(Sheet, SheetCount), Size.Width, Size.Height, Options.Png);
+std::unique_ptr<TPngRowWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
+                                               const TSheetSize& Size, const TSheetOptions& Options,
+                                               const std::vector<uint32_t>& Palette) {
+  TPngRowWriterOptions Png;
+  Png.Compression = Options.Compression;
+  Png.Palette = Palette;
+  return std::make_unique<TPngRowWriter>(Streams(Sheet, SheetCount), Size.Width, Size.Height, Png);
 }
 
 TGridRequest GridRequestOf(const TSheetOptions& Options) {
@@ -183,11 +201,20 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
     Result = RenderKeptFrameSheets(Source, Selected, Options, Streams);
   } else {
     TPixelRect Crop{0, 0, Info.Width, Info.Height};
-    if (Options.Trim) {
-      if (!Reopen) RaiseImagingError("Trimming a grid needs a second pass over the frames.", {});
-      Crop = MeasureSharedVisibleBox(*Reopen(), Selected, Options);
+    std::vector<uint32_t> Colors;
+    bool ColorsKnown = Source.PossibleColors(Colors);
+    const bool CountColors = !ColorsKnown && Options.ColorMode != TSheetColorMode::Rgba && Reopen;
+    if (Options.Trim && !Reopen) RaiseImagingError("Trimming a grid needs a second pass over the frames.", {});
+    if (Options.Trim || CountColors) {
+      const TFirstPass Pass = ReadFirstPass(*Reopen(), Selected, Options, Options.Trim, CountColors);
+      if (Options.Trim) Crop = Pass.Box;
+      if (CountColors) {
+        ColorsKnown = true; // past 256 when they do not fit
+        Colors = Pass.Colors.Colors();
+      }
     }
-    Result = StreamGridSheets(Source, Selected, Crop, Options, Streams);
+    const std::vector<uint32_t> Palette = ChooseSheetPalette(Options.ColorMode, ColorsKnown, Colors);
+    Result = StreamGridSheets(Source, Selected, Crop, Palette, Options, Streams);
   }
   Result.Info = Source.Info();
   if (Options.MaxSize <= 0)

@@ -1,8 +1,8 @@
 // Lays composed frames out on sprite sheets and streams them as PNG. A grid sheet holds only one
 // row of cells at a time: frames are pulled from the source one by one, copied into their cell,
 // and each completed row of cells is filtered and compressed before the next one starts.
-// Trimming a grid measures the frames in a first pass over a second source instead of keeping
-// them. Packed sheets and merged duplicates keep the frames they place (within the pixel-count
+// Trimming a grid, and learning the colours of frames whose source cannot tell them beforehand
+// (to write a palette PNG), take a first pass over a second source instead of keeping the frames. Packed sheets and merged duplicates keep the frames they place (within the pixel-count
 // limit) and write each sheet once every frame is known.
 #pragma once
 
@@ -15,8 +15,9 @@
 #include "FrameSelection.h"
 #include "FrameSource.h"
 #include "ImagingStreams.h"
-#include "PngSheetWriter.h"
 #include "SheetLayout.h"
+#include "SheetPalette.h"
+#include "png/ImagingNetworkGraphics.h"
 
 enum class TSheetType {
   Grid,   // equal cells in rows and columns
@@ -37,7 +38,8 @@ struct TSheetOptions {
   bool MergeDuplicates = false;   // identical frames stored once
   int32_t Scale = 1;              // whole-number nearest-neighbour enlargement
   int32_t Extrude = 0;            // copies of each cell's edge pixels around it
-  TPngSheetWriterOptions Png;
+  TSheetColorMode ColorMode = TSheetColorMode::Auto;
+  TPngCompression Compression = TPngCompression::Default;
   // Called after every frame read from the source, so a window can repaint during a long sheet.
   std::function<void()> AfterFrame;
 };

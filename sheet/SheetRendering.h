@@ -8,14 +8,17 @@
 #include "SheetRenderer.h"
 #include "VisibleBox.h"
 
-// The PNG writer of sheet Sheet (of SheetCount) on the stream the caller gives for it.
-std::unique_ptr<TPngSheetWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
-                                                 const TSheetSize& Size, const TSheetOptions& Options);
+// The PNG writer of sheet Sheet (of SheetCount) on the stream the caller gives for it; an empty
+// palette writes RGBA.
+std::unique_ptr<TPngRowWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
+                                               const TSheetSize& Size, const TSheetOptions& Options,
+                                               const std::vector<uint32_t>& Palette);
 
 // Reads the animation front to back and hands each selected frame (of the animation's size, or
-// EImagingError) to Use with its index; calls Options.AfterFrame after every frame read.
+// EImagingError) to Use with its index, until Use returns false; calls Options.AfterFrame after
+// every frame read.
 void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
-                          const std::function<void(int32_t Index, const TImageData& Frame)>& Use);
+                          const std::function<bool(int32_t Index, const TImageData& Frame)>& Use);
 
 // The frame as a pixel view.
 TPixelView ViewOf(const TImageData& Frame);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tessary needs that are missing; silent when all are there.
-# Usage: tools/deps.sh [run|test|fuzz|screenshot]
+# Usage: tools/deps.sh [run|test|fuzz|bench|screenshot]
 set -euo pipefail
 kind=${1:-test}
-packages=(cmake g++ make pkg-config ccache zlib1g-dev qt6-base-dev libcli11-dev imagemagick)
+# libisal-dev: ISA-L's deflate behind "--compression fast".
+packages=(cmake g++ make pkg-config ccache zlib1g-dev libisal-dev qt6-base-dev libcli11-dev imagemagick)
 case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.
@@ -13,11 +14,13 @@ case "$kind" in
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
+  # bench/whole_process.sh compares with a C program on giflib and libpng, and with Pillow.
+  bench) packages+=(libgif-dev libpng-dev libbenchmark-dev python3-pil time) ;;
   run) ;;
   # tools/screenshot.sh shows the window on a virtual X display and types into it; "import" comes
   # with imagemagick.
   screenshot) packages+=(xvfb xdotool) ;;
-  *) echo "usage: $0 [run|test|fuzz|screenshot]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|fuzz|bench|screenshot]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ImagingFileFormats.h"
 #include "ImagingIO.h"
+#include "ImagingStreams.h"
 #include "png/PngChunks.h"
 
 // Handler base shared by the PNG family, holding the options common to its members. Booleans
@@ -96,6 +98,57 @@ public:
   // until the next call). Every frame's size is checked against the pixel-count limit before it
   // is decoded. False after the last frame.
   bool NextFrame(const TImageData*& Frame);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
+
+// How hard TPngRowWriter compresses. The zlib levels behind each are chosen by measurement on
+// sprite sheets (bench/whole_process.sh).
+enum class TPngCompression : int32_t {
+  Fast,    // ISA-L's fastest deflate when the library is built with it (else zlib's level 1)
+  Default, // zlib's level 5 (RGBA) or 6 (palette): files about as small as common tools write
+  Best,    // zlib's level 9: smaller files for more time
+};
+
+// True when TPngCompression::Fast uses ISA-L.
+bool PngFastCompressionAvailable();
+
+struct TPngRowWriterOptions {
+  TPngCompression Compression = TPngCompression::Default;
+  // Empty: a 32-bit RGBA PNG. Otherwise 1 to 256 distinct A8R8G8B8 colours: an 8-bit palette PNG
+  // (PLTE, plus tRNS when a colour is not opaque), and every pixel written must be one of them.
+  std::vector<uint32_t> Palette;
+  // Threads compressing the rows, 0 for one per core. An image whose filtered rows fit one chunk
+  // of compression work (256 KiB) is compressed on the caller's thread whatever this says.
+  int32_t Threads = 0;
+};
+
+// Writes a PNG row by row: signature and header first, then each row filtered (Paeth for RGBA,
+// none for palette indexes) and compressed in chunks while the next rows are made, the compressed
+// bytes going out in IDAT chunks; memory holds two rows and a few chunks per thread, whatever the
+// height.
+class TPngRowWriter {
+public:
+  // Out must be positioned at the start of an empty, seekable stream; it is not owned. Raises
+  // EImagingError for an empty or overly wide image or a palette of more than 256 colours.
+  TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const TPngRowWriterOptions& Options = {});
+  ~TPngRowWriter();
+  TPngRowWriter(const TPngRowWriter&) = delete;
+  TPngRowWriter& operator=(const TPngRowWriter&) = delete;
+
+  // One row of Width pixels in the core's A8R8G8B8 layout (bytes B, G, R, A). Raises
+  // EImagingError past the announced height and, for a palette PNG, for a colour not in it.
+  void WriteRow(const uint8_t* Bgra);
+  // Rows of fully transparent black pixels (a palette PNG's palette must hold that colour).
+  void WriteTransparentRows(int32_t Count);
+  // Ends the image. When fewer rows than announced were written, the header is rewritten with
+  // the height actually written.
+  void Finish();
+
+  int32_t RowsWritten() const;
+  bool IsIndexed() const;
 
 private:
   struct TState;

@@ -1,5 +1,7 @@
 #include "png/PngChunks.h"
 
+#include "ImagingUtility.h"
+
 namespace ImagingNetworkGraphics {
 
 std::string ChunkCodeName(TChunkCode Code) {
@@ -19,6 +21,23 @@ void AppendBigEndian32(std::vector<uint8_t>& Out, uint32_t Value) {
 void AppendBigEndian16(std::vector<uint8_t>& Out, uint16_t Value) {
   Out.push_back(uint8_t(Value >> 8));
   Out.push_back(uint8_t(Value));
+}
+
+TChunkFrame FrameChunk(TChunkCode Code, const uint8_t* Prefix, uint32_t PrefixLength, const uint8_t* Data,
+                       uint32_t Length) {
+  TChunkFrame Frame;
+  const uint32_t Total = PrefixLength + Length;
+  for (int I = 0; I < 4; ++I) {
+    Frame.Head[I] = uint8_t(Total >> (24 - 8 * I));
+    Frame.Head[4 + I] = uint8_t(Code >> (24 - 8 * I));
+  }
+  uint32_t Crc = 0xFFFFFFFF;
+  UpdateCrc32(Crc, Frame.Head + 4, 4);
+  if (PrefixLength > 0) UpdateCrc32(Crc, Prefix, PrefixLength);
+  if (Length > 0) UpdateCrc32(Crc, Data, Length);
+  Crc = ~Crc;
+  for (int I = 0; I < 4; ++I) Frame.Tail[I] = uint8_t(Crc >> (24 - 8 * I));
+  return Frame;
 }
 
 TIHDR DecodeIHDR(const uint8_t* Data) {

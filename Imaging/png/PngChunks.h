@@ -49,6 +49,15 @@ inline uint16_t ReadBigEndian16(const uint8_t* P) { return uint16_t((P[0] << 8) 
 void AppendBigEndian32(std::vector<uint8_t>& Out, uint32_t Value);
 void AppendBigEndian16(std::vector<uint8_t>& Out, uint16_t Value);
 
+// What goes around a chunk's data: its length and type before it, the CRC-32 of the type and the
+// data after it. The data may come in two parts (fdAT puts its sequence number first).
+struct TChunkFrame {
+  uint8_t Head[8];
+  uint8_t Tail[4];
+};
+TChunkFrame FrameChunk(TChunkCode Code, const uint8_t* Prefix, uint32_t PrefixLength, const uint8_t* Data,
+                       uint32_t Length);
+
 // Colour types of IHDR.
 enum TPngColorType : uint8_t {
   ColorTypeGray = 0,

@@ -156,27 +156,13 @@ void TNGFileSaver::WriteChunk(TChunkCode Code, const uint8_t* Prefix, uint32_t P
                               const uint8_t* Data, uint32_t Length) {
   if (uint64_t(PrefixLength) + Length > FileBlockLimit)
     RaiseImagingError("The %s chunk is too large to write.", {ChunkCodeName(Code)});
-  const uint32_t Total = PrefixLength + Length;
-  uint8_t Header[8];
-  for (int I = 0; I < 4; ++I) {
-    Header[I] = uint8_t(Total >> (24 - 8 * I));
-    Header[4 + I] = uint8_t(Code >> (24 - 8 * I));
-  }
-  // The CRC covers the type and the data, not the length.
-  uint32_t Crc = 0xFFFFFFFF;
-  UpdateCrc32(Crc, Header + 4, 4);
-  if (PrefixLength > 0)
-    UpdateCrc32(Crc, Prefix, PrefixLength);
-  if (Length > 0)
-    UpdateCrc32(Crc, Data, Length);
-  Crc = ~Crc;
-  const uint8_t Trailer[4] = {uint8_t(Crc >> 24), uint8_t(Crc >> 16), uint8_t(Crc >> 8), uint8_t(Crc)};
-  FIO.Write(FHandle, Header, sizeof(Header));
+  const TChunkFrame Frame = FrameChunk(Code, Prefix, PrefixLength, Data, Length);
+  FIO.Write(FHandle, Frame.Head, sizeof(Frame.Head));
   if (PrefixLength > 0)
     FIO.Write(FHandle, Prefix, int32_t(PrefixLength));
   if (Length > 0)
     FIO.Write(FHandle, Data, int32_t(Length));
-  FIO.Write(FHandle, Trailer, sizeof(Trailer));
+  FIO.Write(FHandle, Frame.Tail, sizeof(Frame.Tail));
 }
 
 void TNGFileSaver::WriteHeaderChunks(const TFrameInfo& Frame) {

@@ -1,0 +1,135 @@
+#include "png/PngChunkCompressors.h"
+
+#include <zlib.h>
+
+#include <string>
+
+#ifdef TESSARY_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
+#include "png/PngZLib.h"
+
+namespace ImagingNetworkGraphics {
+
+namespace {
+
+// zlib level and strategy per choice. Measured on sprite sheets of cartoon-like GIFs (see
+// bench/whole_process.sh): level 5 costs about two thirds of level 6's time for 0.3 % more
+// bytes; filtered RGBA gains from Z_FILTERED, palette indexes lose by it.
+struct TZLibSetting {
+  int Level;
+  int Strategy;
+};
+
+TZLibSetting ZLibSettingFor(TPngCompression Compression, bool IndexedRows) {
+  switch (Compression) {
+  case TPngCompression::Fast: return {1, Z_DEFAULT_STRATEGY};
+  case TPngCompression::Best: return {9, IndexedRows ? Z_DEFAULT_STRATEGY : Z_FILTERED};
+  default: return {IndexedRows ? 6 : 5, IndexedRows ? Z_DEFAULT_STRATEGY : Z_FILTERED};
+  }
+}
+
+class TZLibChunkCompressor : public TChunkCompressor {
+public:
+  explicit TZLibChunkCompressor(TZLibSetting Setting) {
+    // A negative window size asks for raw deflate: the zlib wrapper is written once around all chunks.
+    const int Code = deflateInit2(&FStream, Setting.Level, Z_DEFLATED, -15, 8, Setting.Strategy);
+    if (Code != Z_OK) throw EZCompressionError(std::string("zlib: ") + zError(Code));
+  }
+  ~TZLibChunkCompressor() override { deflateEnd(&FStream); }
+
+  void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length, bool Last,
+                std::vector<uint8_t>& Output) override {
+    Check(deflateReset(&FStream));
+    if (DictionaryLength > 0) Check(deflateSetDictionary(&FStream, Dictionary, uInt(DictionaryLength)));
+    const size_t Start = Output.size();
+    // Room for incompressible data plus the flush's empty stored block; grown if ever short.
+    Output.resize(Start + deflateBound(&FStream, uLong(Length)) + 16);
+    FStream.next_in = const_cast<Bytef*>(Data);
+    FStream.avail_in = uInt(Length);
+    size_t Used = Start;
+    for (;;) {
+      FStream.next_out = Output.data() + Used;
+      FStream.avail_out = uInt(Output.size() - Used);
+      const int Code = deflate(&FStream, Last ? Z_FINISH : Z_SYNC_FLUSH);
+      Used = Output.size() - FStream.avail_out;
+      if (Code == Z_STREAM_END || (!Last && FStream.avail_out > 0 && FStream.avail_in == 0)) break;
+      if (Code != Z_OK && Code != Z_BUF_ERROR) Check(Code);
+      Output.resize(Output.size() * 2);
+    }
+    Output.resize(Used);
+  }
+
+private:
+  static void Check(int Code) {
+    if (Code != Z_OK) throw EZCompressionError(std::string("zlib: ") + zError(Code));
+  }
+  z_stream FStream{};
+};
+
+#ifdef TESSARY_HAVE_ISAL
+// ISA-L's level 1: many times faster than zlib's fastest level, for a few per cent more bytes.
+class TIsalChunkCompressor : public TChunkCompressor {
+public:
+  TIsalChunkCompressor() : FLevelBuffer(ISAL_DEF_LVL1_DEFAULT) {}
+
+  void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length, bool Last,
+                std::vector<uint8_t>& Output) override {
+    isal_deflate_init(&FStream);
+    FStream.level = 1;
+    FStream.level_buf = FLevelBuffer.data();
+    FStream.level_buf_size = uint32_t(FLevelBuffer.size());
+    FStream.gzip_flag = IGZIP_DEFLATE;
+    FStream.end_of_stream = Last ? 1 : 0;
+    FStream.flush = Last ? NO_FLUSH : SYNC_FLUSH;
+    if (DictionaryLength > 0 &&
+        isal_deflate_set_dict(&FStream, const_cast<uint8_t*>(Dictionary), uint32_t(DictionaryLength)) != COMP_OK)
+      throw EZCompressionError("ISA-L could not take the preceding data as its dictionary.");
+    FStream.next_in = const_cast<uint8_t*>(Data);
+    FStream.avail_in = uint32_t(Length);
+    const size_t Start = Output.size();
+    Output.resize(Start + Length + Length / 8 + 1024);
+    size_t Used = Start;
+    for (;;) {
+      FStream.next_out = Output.data() + Used;
+      FStream.avail_out = uint32_t(Output.size() - Used);
+      if (isal_deflate(&FStream) != COMP_OK) throw EZCompressionError("ISA-L failed while compressing.");
+      Used = Output.size() - FStream.avail_out;
+      // A sync flush is complete once all input is taken and output room is left over.
+      const bool Done = Last ? FStream.internal_state.state == ZSTATE_END
+                             : FStream.avail_in == 0 && FStream.avail_out > 0;
+      if (Done) break;
+      if (FStream.avail_out == 0) Output.resize(Output.size() * 2);
+    }
+    Output.resize(Used);
+  }
+
+private:
+  isal_zstream FStream{};
+  std::vector<uint8_t> FLevelBuffer;
+};
+#endif
+
+} // namespace
+
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows) {
+#ifdef TESSARY_HAVE_ISAL
+  if (Compression == TPngCompression::Fast) return std::make_unique<TIsalChunkCompressor>();
+#endif
+  return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
+}
+
+} // namespace ImagingNetworkGraphics
+
+namespace ImagingNetworkGraphics {
+
+uint8_t ZLibHeaderLevel(TPngCompression Compression) {
+  switch (Compression) {
+  case TPngCompression::Fast: return 0;
+  case TPngCompression::Best: return 3;
+  default: return 2;
+  }
+}
+
+} // namespace ImagingNetworkGraphics

@@ -1,0 +1,35 @@
+// The deflate engines behind the PNG row writer. Each compresses one chunk of a longer stream as
+// raw deflate: primed with the bytes that precede the chunk (up to the 32 KiB window) so matches
+// reach back across the chunk boundary, and ended byte-aligned by a sync flush (or, for the last
+// chunk, by the final block), so chunks compressed apart join into one valid stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "png/ImagingNetworkGraphics.h"
+
+namespace ImagingNetworkGraphics {
+
+// Deflate's window: the most a chunk can refer back to.
+constexpr size_t DeflateWindowSize = 32 * 1024;
+
+class TChunkCompressor {
+public:
+  virtual ~TChunkCompressor() = default;
+  // Appends the raw deflate data of Data (Length bytes, preceded in the stream by the
+  // DictionaryLength bytes at Dictionary) to Output.
+  virtual void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length,
+                        bool Last, std::vector<uint8_t>& Output) = 0;
+};
+
+// The engine and settings for a compression choice and the kind of rows: filtered RGBA rows
+// compress best with zlib's filtered strategy, palette indexes with its default one.
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows);
+
+// FLEVEL of the zlib header for a choice (0 fastest .. 3 maximum); it only informs readers.
+uint8_t ZLibHeaderLevel(TPngCompression Compression);
+
+} // namespace ImagingNetworkGraphics

@@ -1,0 +1,206 @@
+#include "png/PngChunkedDeflate.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "png/PngChunkCompressors.h"
+#include "png/PngZLib.h"
+
+namespace ImagingNetworkGraphics {
+
+namespace {
+
+struct TDeflateJob {
+  std::vector<uint8_t> Input; // the dictionary (the bytes before the chunk), then the chunk
+  size_t DictionaryLength = 0;
+  bool Last = false;
+  std::vector<uint8_t> Output;
+  uint32_t Adler = 1; // of the chunk alone
+  bool Done = false;
+  std::exception_ptr Error;
+
+  size_t Length() const { return Input.size() - DictionaryLength; }
+};
+
+void RunJob(TDeflateJob& Job, TChunkCompressor& Compressor) {
+  const uint8_t* Data = Job.Input.data() + Job.DictionaryLength;
+  Job.Adler = uint32_t(adler32_z(1, Data, Job.Length()));
+  Compressor.Compress(Job.Input.data(), Job.DictionaryLength, Data, Job.Length(), Job.Last, Job.Output);
+}
+
+} // namespace
+
+struct TChunkedDeflater::TState {
+  TPngCompression Compression;
+  bool IndexedRows;
+  size_t WorkerCount;
+  TOutput Output;
+  std::unique_ptr<TDeflateJob> Current = std::make_unique<TDeflateJob>();
+  std::unique_ptr<TChunkCompressor> Local; // for chunks compressed on the caller's thread
+  uint32_t Adler = 1;
+  bool HeaderWritten = false;
+  bool Finished = false;
+
+  std::mutex Mutex;
+  std::condition_variable WorkReady;
+  std::condition_variable JobDone;
+  std::deque<std::shared_ptr<TDeflateJob>> Waiting;  // not yet taken by a worker
+  std::deque<std::shared_ptr<TDeflateJob>> InFlight; // every job handed to the workers, in stream order
+  std::vector<std::thread> Workers;
+  bool Stopping = false;
+
+  void Work() {
+    std::unique_ptr<TChunkCompressor> Compressor;
+    for (;;) {
+      std::shared_ptr<TDeflateJob> Job;
+      {
+        std::unique_lock<std::mutex> Lock(Mutex);
+        WorkReady.wait(Lock, [&] { return Stopping || !Waiting.empty(); });
+        if (Stopping) return;
+        Job = Waiting.front();
+        Waiting.pop_front();
+      }
+      try {
+        if (!Compressor) Compressor = CreateChunkCompressor(Compression, IndexedRows);
+        RunJob(*Job, *Compressor);
+      } catch (...) {
+        Job->Error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Job->Done = true;
+      }
+      JobDone.notify_all();
+    }
+  }
+
+  void Emit(TDeflateJob& Job) {
+    if (Job.Error) std::rethrow_exception(Job.Error);
+    if (!HeaderWritten) {
+      // CMF: deflate with a 32 KiB window; FLG: the level, then the check bits that make the
+      // two bytes a multiple of 31.
+      const uint8_t Cmf = 0x78;
+      uint8_t Flg = uint8_t(ZLibHeaderLevel(Compression) << 6);
+      Flg = uint8_t(Flg + (31 - (Cmf * 256 + Flg) % 31) % 31);
+      const uint8_t Header[2] = {Cmf, Flg};
+      Output(Header, 2);
+      HeaderWritten = true;
+    }
+    Adler = uint32_t(adler32_combine(Adler, Job.Adler, z_off_t(Job.Length())));
+    if (!Job.Output.empty()) Output(Job.Output.data(), Job.Output.size());
+  }
+
+  void EmitFront(std::unique_lock<std::mutex>& Lock) {
+    JobDone.wait(Lock, [&] { return InFlight.front()->Done; });
+    const std::shared_ptr<TDeflateJob> Job = InFlight.front();
+    InFlight.pop_front();
+    Lock.unlock();
+    Emit(*Job);
+    Lock.lock();
+  }
+
+  void CompressHere(TDeflateJob& Job) {
+    if (!Local) Local = CreateChunkCompressor(Compression, IndexedRows);
+    RunJob(Job, *Local);
+    Emit(Job);
+  }
+
+  void Submit(std::unique_ptr<TDeflateJob> Job) {
+    if (WorkerCount <= 1 || (Job->Last && Workers.empty())) {
+      CompressHere(*Job);
+      return;
+    }
+    if (Workers.empty()) StartWorkers();
+    std::unique_lock<std::mutex> Lock(Mutex);
+    std::shared_ptr<TDeflateJob> Shared(std::move(Job));
+    Waiting.push_back(Shared);
+    InFlight.push_back(Shared);
+    WorkReady.notify_one();
+    // Two chunks per worker keep every worker busy while the first in line is written out.
+    while (InFlight.size() > 2 * WorkerCount) EmitFront(Lock);
+  }
+
+  // Workers start with every signal blocked, so signals reach the thread that makes the rows:
+  // a program's handler (which may remove unfinished outputs) never runs beside it.
+  void StartWorkers() {
+    sigset_t All, Saved;
+    sigfillset(&All);
+    pthread_sigmask(SIG_BLOCK, &All, &Saved);
+    try {
+      for (size_t I = 0; I < WorkerCount; ++I) Workers.emplace_back([this] { Work(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
+  }
+
+  void Drain() {
+    std::unique_lock<std::mutex> Lock(Mutex);
+    while (!InFlight.empty()) EmitFront(Lock);
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> Lock(Mutex);
+      Stopping = true;
+    }
+    WorkReady.notify_all();
+    for (std::thread& Worker : Workers) Worker.join();
+    Workers.clear();
+  }
+};
+
+TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, TOutput Output)
+    : F(std::make_unique<TState>()) {
+  F->Compression = Compression;
+  F->IndexedRows = IndexedRows;
+  F->WorkerCount = Threads > 0 ? size_t(Threads) : std::max(1u, std::thread::hardware_concurrency());
+  F->Output = std::move(Output);
+  F->Current->Input.reserve(ChunkSize);
+}
+
+TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }
+
+void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
+  while (Length > 0) {
+    TDeflateJob& Job = *F->Current;
+    const size_t Room = ChunkSize - Job.Length();
+    const size_t Take = std::min(Room, Length);
+    Job.Input.insert(Job.Input.end(), Data, Data + Take);
+    Data += Take;
+    Length -= Take;
+    if (Job.Length() < ChunkSize) break;
+    // The next chunk is primed with the window of input before it.
+    auto Next = std::make_unique<TDeflateJob>();
+    const size_t Dictionary = std::min(DeflateWindowSize, Job.Input.size());
+    Next->Input.reserve(Dictionary + ChunkSize);
+    Next->Input.assign(Job.Input.end() - ptrdiff_t(Dictionary), Job.Input.end());
+    Next->DictionaryLength = Dictionary;
+    F->Submit(std::exchange(F->Current, std::move(Next)));
+  }
+}
+
+void TChunkedDeflater::Finish() {
+  if (F->Finished) return;
+  F->Current->Last = true;
+  F->Submit(std::move(F->Current));
+  F->Drain();
+  F->Stop();
+  const uint8_t Trailer[4] = {uint8_t(F->Adler >> 24), uint8_t(F->Adler >> 16), uint8_t(F->Adler >> 8),
+                              uint8_t(F->Adler)};
+  F->Output(Trailer, 4);
+  F->Finished = true;
+}
+
+} // namespace ImagingNetworkGraphics

@@ -1,0 +1,41 @@
+// One zlib stream compressed in chunks, on worker threads when there is more than one chunk.
+// Input is cut into chunks of ChunkSize bytes; each is deflated on its own (primed with the 32 KiB
+// before it, see PngChunkCompressors.h) while the caller goes on producing rows, and the
+// compressed chunks are handed out in order with the zlib header before them and the combined
+// Adler-32 after them. At most a few chunks per worker are in flight, so memory stays bounded
+// however long the stream is; a stream of one chunk is compressed on the caller's thread and
+// starts no thread at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "png/ImagingNetworkGraphics.h"
+
+namespace ImagingNetworkGraphics {
+
+class TChunkedDeflater {
+public:
+  using TOutput = std::function<void(const uint8_t* Data, size_t Length)>;
+  static constexpr size_t ChunkSize = 256 * 1024;
+
+  // Threads: workers to use, 0 for one per core.
+  TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, TOutput Output);
+  // Stops the workers; output not yet handed out is dropped.
+  ~TChunkedDeflater();
+  TChunkedDeflater(const TChunkedDeflater&) = delete;
+  TChunkedDeflater& operator=(const TChunkedDeflater&) = delete;
+
+  void Write(const uint8_t* Data, size_t Length);
+  // Compresses what is left, hands out everything and ends the stream. Raises EZCompressionError
+  // (also for a failure on a worker).
+  void Finish();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
+
+} // namespace ImagingNetworkGraphics

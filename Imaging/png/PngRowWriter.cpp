@@ -1,0 +1,177 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "ImagingErrors.h"
+#include "ImagingUtility.h"
+#include "png/ImagingNetworkGraphics.h"
+#include "png/PngChunkedDeflate.h"
+#include "png/PngChunks.h"
+#include "png/PngFilters.h"
+#include "png/PngPaletteMap.h"
+
+namespace PNG = ImagingNetworkGraphics;
+
+namespace {
+
+// Compressed bytes are gathered into IDAT chunks of this size: few chunk headers, little memory.
+constexpr size_t IdatChunkSize = 256 * 1024;
+constexpr uint32_t RgbaBytesPerPixel = 4;
+
+std::string ColorText(uint32_t Color) {
+  char Text[16];
+  std::snprintf(Text, sizeof(Text), "#%08X", Color);
+  return Text;
+}
+
+} // namespace
+
+bool PngFastCompressionAvailable() {
+#ifdef TESSARY_HAVE_ISAL
+  return true;
+#else
+  return false;
+#endif
+}
+
+struct TPngRowWriter::TState {
+  TStream& Out;
+  int32_t Width;
+  int32_t Height;
+  int32_t RowsWritten = 0;
+  bool Finished = false;
+  int64_t HeaderPosition = 0;
+  size_t RowBytes = 0; // without the filter type byte
+  std::optional<PNG::TPngPaletteMap> Palette;
+  std::vector<uint8_t> Raw;      // RGBA rows in file order, for the Paeth filter
+  std::vector<uint8_t> Prior;
+  std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
+  std::vector<uint8_t> TransparentRow;
+  std::vector<uint8_t> Idat;
+  std::unique_ptr<PNG::TChunkedDeflater> Deflater;
+
+  explicit TState(TStream& Stream) : Out(Stream) {}
+
+  void WriteChunk(PNG::TChunkCode Code, const uint8_t* Data, size_t Length) {
+    const PNG::TChunkFrame Frame = PNG::FrameChunk(Code, nullptr, 0, Data, uint32_t(Length));
+    Out.WriteBuffer(Frame.Head, sizeof(Frame.Head));
+    if (Length > 0) Out.WriteBuffer(Data, int64_t(Length));
+    Out.WriteBuffer(Frame.Tail, sizeof(Frame.Tail));
+  }
+  void WriteChunk(PNG::TChunkCode Code, const std::vector<uint8_t>& Data) { WriteChunk(Code, Data.data(), Data.size()); }
+
+  void WriteHeader(uint32_t Rows) {
+    PNG::TIHDR Header;
+    Header.Width = uint32_t(Width);
+    Header.Height = Rows;
+    Header.BitDepth = 8;
+    Header.ColorType = Palette ? PNG::ColorTypePalette : PNG::ColorTypeRGBA;
+    WriteChunk(PNG::IHDRChunk, PNG::EncodeIHDR(Header));
+  }
+
+  void TakeCompressed(const uint8_t* Data, size_t Length) {
+    while (Length > 0) {
+      const size_t Take = std::min(Length, IdatChunkSize - Idat.size());
+      Idat.insert(Idat.end(), Data, Data + Take);
+      Data += Take;
+      Length -= Take;
+      if (Idat.size() == IdatChunkSize) FlushIdat();
+    }
+  }
+  void FlushIdat() {
+    if (!Idat.empty()) WriteChunk(PNG::IDATChunk, Idat);
+    Idat.clear();
+  }
+};
+
+TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const TPngRowWriterOptions& Options)
+    : F(std::make_unique<TState>(Out)) {
+  if (Width <= 0 || Height <= 0) RaiseImagingError("Cannot write a PNG of %d x %d pixels.", {Width, Height});
+  F->Width = Width;
+  F->Height = Height;
+  if (!Options.Palette.empty()) F->Palette.emplace(Options.Palette);
+  const size_t BytesPerPixel = F->Palette ? 1 : RgbaBytesPerPixel;
+  // A row plus its filter byte must fit the 32-bit counts the filters take.
+  if (!CheckedMul(size_t(Width), BytesPerPixel, F->RowBytes) || F->RowBytes > 0x7FFFFFF0u)
+    RaiseImagingError("A PNG row of %d pixels is too wide to write.", {Width});
+  if (!F->Palette) {
+    F->Raw.assign(F->RowBytes, 0);
+    F->Prior.assign(F->RowBytes, 0);
+  }
+  F->Filtered.assign(F->RowBytes + 1, 0);
+  F->Idat.reserve(IdatChunkSize);
+  F->Deflater = std::make_unique<PNG::TChunkedDeflater>(
+      Options.Compression, F->Palette.has_value(), Options.Threads,
+      [State = F.get()](const uint8_t* Data, size_t Length) { State->TakeCompressed(Data, Length); });
+
+  Out.WriteBuffer(PNG::PNGSignature.data(), int64_t(PNG::PNGSignature.size()));
+  F->HeaderPosition = Out.Position();
+  F->WriteHeader(uint32_t(Height));
+  if (F->Palette) {
+    F->WriteChunk(PNG::PLTEChunk, F->Palette->PlteData());
+    const std::vector<uint8_t> Transparency = F->Palette->TrnsData();
+    if (!Transparency.empty()) F->WriteChunk(PNG::tRNSChunk, Transparency);
+  }
+}
+
+TPngRowWriter::~TPngRowWriter() = default;
+
+int32_t TPngRowWriter::RowsWritten() const { return F->RowsWritten; }
+
+bool TPngRowWriter::IsIndexed() const { return F->Palette.has_value(); }
+
+void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
+  if (F->Finished || F->RowsWritten >= F->Height)
+    RaiseImagingError("More rows than the %d announced were written to the PNG.", {F->Height});
+  uint8_t* Out = F->Filtered.data();
+  if (F->Palette) {
+    // Indexes are not filtered: neighbouring indexes have no numeric relation, so filter None
+    // compresses best.
+    Out[0] = PNG::FilterNone;
+    if (!F->Palette->MapRow(Bgra, F->Width, Out + 1)) {
+      for (int32_t X = 0; X < F->Width; ++X) {
+        uint32_t Color;
+        std::memcpy(&Color, Bgra + size_t(X) * 4, 4);
+        if (F->Palette->IndexOf(Color) < 0)
+          RaiseImagingError("The colour %s of pixel %d in row %d is not in the PNG's palette.",
+                            {ColorText(Color), X, F->RowsWritten});
+      }
+    }
+  } else {
+    uint8_t* Raw = F->Raw.data();
+    for (size_t I = 0; I < F->RowBytes; I += 4) {
+      Raw[I] = Bgra[I + 2];
+      Raw[I + 1] = Bgra[I + 1];
+      Raw[I + 2] = Bgra[I];
+      Raw[I + 3] = Bgra[I + 3];
+    }
+    Out[0] = PNG::FilterPaeth;
+    PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
+    F->Raw.swap(F->Prior);
+  }
+  F->Deflater->Write(Out, F->Filtered.size());
+  ++F->RowsWritten;
+}
+
+void TPngRowWriter::WriteTransparentRows(int32_t Count) {
+  if (Count <= 0) return;
+  if (F->TransparentRow.empty()) F->TransparentRow.assign(size_t(F->Width) * 4, 0);
+  for (int32_t I = 0; I < Count; ++I) WriteRow(F->TransparentRow.data());
+}
+
+void TPngRowWriter::Finish() {
+  if (F->Finished) return;
+  if (F->RowsWritten == 0) RaiseImagingError("No rows were written to the PNG.", {});
+  F->Deflater->Finish();
+  F->FlushIdat();
+  F->WriteChunk(PNG::IENDChunk, nullptr, 0);
+  if (F->RowsWritten != F->Height) {
+    const int64_t End = F->Out.Position();
+    F->Out.SetPosition(F->HeaderPosition);
+    F->WriteHeader(uint32_t(F->RowsWritten));
+    F->Out.SetPosition(End);
+  }
+  F->Finished = true;
+}
