@@ -45,6 +45,8 @@ TFrameFolder::TFrameFolder(const std::string& Folder, const std::string& Stem) :
   const std::string Marker = Stem + "_frames";
   RemoveStaleTemporaries(Folder, Marker);
   std::string Pattern = TemporaryPattern((fs::path(Folder) / Marker).string());
+  // A signal between creating the folder and registering it would leave the folder behind.
+  TSignalsHeldBack Held;
   if (!mkdtemp(Pattern.data()))
     RaiseImagingError("Cannot create a folder in \"%s\": %s.", {Folder, SystemErrorText(errno)});
   FTemporary = Pattern;

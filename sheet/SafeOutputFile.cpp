@@ -134,6 +134,8 @@ TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(Ta
     const fs::path Folder = fs::path(TargetName).parent_path();
     RemoveStaleTemporaries(Folder.string(), fs::path(TargetName).filename().string());
     std::string Pattern = TemporaryPattern(TargetName);
+    // A signal between creating the file and registering it would leave the file behind.
+    TSignalsHeldBack Held;
     FHandle = mkostemp(Pattern.data(), O_CLOEXEC);
     if (FHandle < 0)
       RaiseImagingError("Cannot create a file in the folder of \"%s\": %s.", {TargetName, SystemErrorText(errno)});
