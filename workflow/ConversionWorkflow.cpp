@@ -320,5 +320,12 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   }
   TConversionOutcome Outcome = ReportSheet(Result.Output);
   Outcome.Data = Result.DataOutput;
+  // The window has no size limit to offer, so its hint is the one control it has: the columns.
+  for (const TSheetSize& Size : Result.Sheet.Sheets)
+    if (Size.Width > CommonTextureSizeLimit || Size.Height > CommonTextureSizeLimit)
+      FHost.AppendLog("The sheet is " + std::to_string(Size.Width) + " x " + std::to_string(Size.Height) +
+                      " pixels: many GPUs cannot load a texture with a side over " +
+                      std::to_string(CommonTextureSizeLimit) + " pixels. A column count nearer the square root "
+                      "of the frame count makes it squarer; tessary sheet --max-size splits it into several sheets.");
   return Outcome;
 }

@@ -69,14 +69,14 @@ TScopedEnv::~TScopedEnv() {
 }
 
 void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
-                    const std::vector<int>& DelaysMs, int32_t Loops) {
+                    const std::vector<int>& DelaysMs, int32_t Loops, int32_t Width, int32_t Height) {
   std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
   TDynImageDataArray Frames(Colours.size());
   SharedMetadata->ClearMetaItemsForSaving();
   for (size_t Index = 0; Index < Colours.size(); ++Index) {
-    CreateImageData(8, 8, TImageFormat::A8R8G8B8, Frames[Index]);
+    CreateImageData(Width, Height, TImageFormat::A8R8G8B8, Frames[Index]);
     const uint32_t Pixel = 0xFF000000u | Colours[Index];
-    FillImageRect(Frames[Index], 0, 0, 8, 8, &Pixel);
+    FillImageRect(Frames[Index], 0, 0, Width, Height, &Pixel);
     SharedMetadata->SetMetaItemForSaving("FrameDelay", int32_t(DelaysMs[Index]), int32_t(Index));
   }
   if (Loops >= 0)

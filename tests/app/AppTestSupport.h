@@ -39,11 +39,11 @@ private:
   std::string FOldValue;
 };
 
-// Writes a GIF of 8 x 8 frames, each filled with one opaque colour (0xRRGGBB) and shown for its
-// delay in milliseconds (a multiple of 10, as GIF keeps hundredths). Loops is the loop count the
-// file stores (0: forever); -1 writes none.
+// Writes a GIF of Width x Height frames, each filled with one opaque colour (0xRRGGBB) and shown
+// for its delay in milliseconds (a multiple of 10, as GIF keeps hundredths). Loops is the loop
+// count the file stores (0: forever); -1 writes none.
 void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
-                    const std::vector<int>& DelaysMs, int32_t Loops = 0);
+                    const std::vector<int>& DelaysMs, int32_t Loops = 0, int32_t Width = 8, int32_t Height = 8);
 // The same frames as an animated PNG.
 void WriteColourApng(const std::string& Path, const std::vector<uint32_t>& Colours,
                      const std::vector<int>& DelaysMs);

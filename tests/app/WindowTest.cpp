@@ -431,6 +431,22 @@ INSTANTIATE_TEST_SUITE_P(
         TDataFormatCase{"Godot", {"walk.gif", "walk.png", "walk.tres"}, "walk.tres", "type=\"SpriteFrames\""},
         TDataFormatCase{"CSS + page", {"walk.css", "walk.gif", "walk.html", "walk.png"}, "walk.css", "@keyframes"}));
 
+// A sheet too wide for many GPUs is made, with a word on the limit and on what to change.
+TEST_F(WindowTest, SheetWithASideOverTheCommonTextureLimitIsMadeWithAWarning) {
+  const std::string Wide = Pictures.Path() + "wide.gif";
+  WriteColourGif(Wide, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 100, 100}, 0, 5500, 1);
+  Form.OpenImageFile(Q(Wide));
+  Start();
+  EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
+            (QStringList{Q("PNG save to \"" + Pictures.Path() + "wide.png\""),
+                         "The sheet is 16500 x 1 pixels: many GPUs cannot load a texture with a side over 16384 "
+                         "pixels. A column count nearer the square root of the frame count makes it squarer; "
+                         "tessary sheet --max-size splits it into several sheets."}));
+  Control<QSpinBox>("ColSpinBox")->setValue(1);
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "wide.png\""));
+}
+
 TEST_F(WindowTest, BadFrameSelectionIsExplainedAndWritesNothing) {
   Form.OpenImageFile(WalkCopy());
   Control<QLineEdit>("FramesEdit")->setText("3-1");
