@@ -13,10 +13,11 @@ namespace {
 // most about 1032 times, which for a 1-bit PNG is some 8,256 pixels a byte; GIF's 12-bit LZW
 // codes give at most about 2,730. Twice the larger keeps every real file well inside.
 constexpr int64_t CanvasPixelsPerByte = 16384;
-// Pixels one byte can account for across all composed frames. A GIF frame that repeats the
-// previous picture costs about 20 bytes yet is a whole canvas to compose, place and write, so
-// the allowance is larger; it still keeps a file's work within seconds per megabyte.
-constexpr int64_t ComposedPixelsPerByte = 65536;
+// Pixels one byte can account for across all composed frames, each a whole canvas to compose,
+// place on a sheet or write. A frame changing a small region of the picture before it costs a
+// few dozen bytes, so recordings of a large screen come to a few thousand pixels a byte once
+// their first, full frame is counted; four times that is allowed.
+constexpr int64_t ComposedPixelsPerByte = 16384;
 // What even the smallest file may ask for: a 4096 x 4096 canvas (64 MiB in 32-bit colour), and
 // 64 Mi pixels composed, a fraction of a second.
 constexpr int64_t CanvasFloor = int64_t(1) << 24;

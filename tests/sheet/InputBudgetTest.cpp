@@ -46,11 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         TBudgetCase{4096, 4096, 4, 0, 10, nullptr},
         TBudgetCase{4097, 4096, 1, 0, 10, "canvas of 4097 x 4096 pixels (16,781,312 pixels), more than a file of 10 bytes"},
         TBudgetCase{4096, 4096, 5, 0, 10, "5 frames of 4096 x 4096 pixels (83,886,080 pixels to compose)"},
-        // Beyond the floors, 16384 canvas pixels and 65536 composed pixels a byte.
+        // Beyond the floors, 16384 pixels a byte on the canvas and composed.
         TBudgetCase{8192, 8192, 1, 0, 4096, nullptr},
         TBudgetCase{8192, 8193, 1, 0, 4096, "canvas of 8192 x 8193"},
-        TBudgetCase{1000, 1000, 6553, 0, 100000, nullptr},
-        TBudgetCase{1000, 1000, 6554, 0, 100000, "6,554 frames"},
+        TBudgetCase{1000, 1000, 1638, 0, 100000, nullptr},
+        TBudgetCase{1000, 1000, 1639, 0, 100000, "1,639 frames"},
         // The frames as stored, each at its own size, share the canvas allowance.
         TBudgetCase{2000, 2000, 10, int64_t(1) << 30, 65536, nullptr},
         TBudgetCase{2000, 2000, 10, (int64_t(1) << 30) + 1, 65536, "frames of 1,073,741,825 pixels in all"},
