@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -189,6 +190,32 @@ TEST_F(WindowTest, DragOverAcceptsGifAndAnimatedPngByContent) {
   EXPECT_TRUE(DragOverAccepted({"/x/WALK.GIF"}));
   EXPECT_FALSE(DragOverAccepted({"/x/notes.txt"}));
   EXPECT_FALSE(DragOverAccepted({}));
+}
+
+// Space on the drop area opens the dialog, which shows animated PNGs beside GIFs and takes
+// several files as a batch; the files chosen come back through the Recent menu.
+TEST_F(WindowTest, OpenDialogTakesGifsAndAnimatedPngsAsABatchAndRemembersThem) {
+  const QString Gif = WalkCopy();
+  const std::string AnimatedPng = Pictures.Path() + "anim.png";
+  WriteColourApng(AnimatedPng, {0xFF0000, 0x00FF00}, {100, 100});
+  auto* Dialog = Control<QFileDialog>("OpenDialog1");
+  Dialog->setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(Dialog->nameFilters().first(), "GIF and animated PNG (*.gif *.png *.apng)");
+  QTimer::singleShot(0, [&] {
+    Dialog->setDirectory(Q(Pictures.Path()));
+    Dialog->selectFile("\"walk.gif\" \"anim.png\"");
+    static_cast<QDialog*>(Dialog)->accept(); // as the Open button does
+  });
+  QKeyEvent Space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QCoreApplication::sendEvent(Control<TImageControl>("IconImage"), &Space);
+  EXPECT_EQ(Form.BatchFiles(), (QStringList{Gif, Q(AnimatedPng)}));
+
+  Form.OpenImageFile(Walk);
+  const QList<QAction*> Recent = Control<QMenu>("RecentMenu")->actions();
+  ASSERT_EQ(Recent.size(), 3);
+  EXPECT_EQ(Recent[0]->text(), Walk);
+  Recent[2]->trigger();
+  EXPECT_EQ(Form.BatchFiles(), QStringList{Gif});
 }
 
 TEST_F(WindowTest, DroppedAnimatedPngIsPreviewedAndConverted) {
