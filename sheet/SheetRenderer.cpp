@@ -57,7 +57,9 @@ struct TFirstPass {
 TFirstPass ReadFirstPass(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
                          bool MeasureBox, bool CountColors) {
   TFirstPass Pass;
-  ForEachSelectedFrame(Source, Selected, Options, [&](int32_t, const TImageData& Frame) {
+  TSheetOptions Measuring = Options;
+  Measuring.AfterFrame = Options.AfterMeasuredFrame; // progress counts the frames written only
+  ForEachSelectedFrame(Source, Selected, Measuring, [&](int32_t, const TImageData& Frame) {
     if (MeasureBox) Pass.Box = UniteBoxes(Pass.Box, FindVisibleBox(ViewOf(Frame)));
     if (CountColors && Pass.Colors.Fits()) Pass.Colors.Add(ViewOf(Frame));
     return MeasureBox || Pass.Colors.Fits();

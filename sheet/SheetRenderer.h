@@ -40,8 +40,13 @@ struct TSheetOptions {
   int32_t Extrude = 0;            // copies of each cell's edge pixels around it
   TSheetColorMode ColorMode = TSheetColorMode::Auto;
   TPngCompression Compression = TPngCompression::Default;
-  // Called after every frame read from the source, so a window can repaint during a long sheet.
+  // Called after every frame read from the source for the sheets, so a window can repaint and
+  // count progress during a long sheet.
   std::function<void()> AfterFrame;
+  // Called instead after every frame of the first pass some sheets need before they are written
+  // (the trim measurement, the colour count), which may read some or all of the frames; nothing
+  // is called there when empty.
+  std::function<void()> AfterMeasuredFrame;
 };
 
 // Where one animation frame is found on the sheets, in the terms of Aseprite's sheet data.

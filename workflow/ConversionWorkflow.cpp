@@ -293,12 +293,18 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   Job.Options.Margin = Settings.Margin;
   int FramesRead = 0;
   int FrameTotal = 0;
-  Job.Options.AfterFrame = [this, &FramesRead, &FrameTotal] {
-    FHost.ShowProgress(++FramesRead, FrameTotal);
+  auto AnswerTheWindow = [this] {
     FHost.ProcessMessages();
     if (FCancelRequested)
       throw TConversionCanceled();
   };
+  Job.Options.AfterFrame = [this, &FramesRead, &FrameTotal, AnswerTheWindow] {
+    FHost.ShowProgress(++FramesRead, FrameTotal);
+    AnswerTheWindow();
+  };
+  // A first pass over the frames (the colour count) does not move the bar, which counts the
+  // frames placed, but the window still answers and Cancel still stops it.
+  Job.Options.AfterMeasuredFrame = AnswerTheWindow;
   std::string Failure;
   TSheetJobResult Result;
   try {

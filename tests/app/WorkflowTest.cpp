@@ -427,6 +427,9 @@ TEST_F(ConversionEdgeTest, BuiltInEngineMakesTheSheetWithoutATool) {
   EXPECT_TRUE(Outcome.Succeeded);
   EXPECT_EQ(Outcome.Sheet, SheetFile);
   EXPECT_GE(Pumps, 6); // the window repaints after every frame (the fixture has six)
+  // The bar moves once per frame placed, however many passes over the frames the sheet needs.
+  EXPECT_EQ(Host.Progress,
+            (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
   EXPECT_EQ(Host.Log, (std::vector<std::string>{"Start conversion, please wait...",
                                                 "PNG save to \"" + SheetFile + "\""}));
   EXPECT_EQ(Host.CursorChanges, (std::vector<bool>{true, false}));
