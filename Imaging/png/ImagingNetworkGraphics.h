@@ -108,7 +108,7 @@ private:
 // sprite sheets (bench/whole_process.sh).
 enum class TPngCompression : int32_t {
   Fast,    // ISA-L's fastest deflate when the library is built with it (else zlib's level 1)
-  Default, // zlib's level 5 (RGBA) or 6 (palette): files about as small as common tools write
+  Default, // zlib's level 6: files no larger than common tools write
   Best,    // zlib's level 9: smaller files for more time
 };
 
@@ -121,12 +121,17 @@ struct TPngRowWriterOptions {
   // (PLTE, plus tRNS when a colour is not opaque), and every pixel written must be one of them.
   std::vector<uint32_t> Palette;
   // Threads compressing the rows, 0 for one per core. An image whose filtered rows fit one chunk
-  // of compression work (256 KiB) is compressed on the caller's thread whatever this says.
+  // of compression work is compressed on the caller's thread whatever this says.
   int32_t Threads = 0;
+  // Bytes of filtered rows per chunk of compression work (at least 64 KiB). Each chunk starts
+  // afresh but for the 32 KiB before it, which costs sprite sheets (often compressed 200 times)
+  // 3 % more bytes with chunks of 256 KiB, 0.9 % with 1 MiB and 0.2 % with 4 MiB; a few chunks
+  // per thread are in memory at once.
+  size_t CompressionChunkSize = 4 * 1024 * 1024;
 };
 
-// Writes a PNG row by row: signature and header first, then each row filtered (Paeth for RGBA,
-// none for palette indexes) and compressed in chunks while the next rows are made, the compressed
+// Writes a PNG row by row: signature and header first, then each row filtered (RGBA: the filter
+// that suits the row best, or Paeth for fast compression; palette indexes: none) and compressed in chunks while the next rows are made, the compressed
 // bytes going out in IDAT chunks; memory holds two rows and a few chunks per thread, whatever the
 // height.
 class TPngRowWriter {

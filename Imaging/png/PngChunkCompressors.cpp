@@ -14,19 +14,21 @@ namespace ImagingNetworkGraphics {
 
 namespace {
 
-// zlib level and strategy per choice. Measured on sprite sheets of cartoon-like GIFs (see
-// bench/whole_process.sh): level 5 costs about two thirds of level 6's time for 0.3 % more
-// bytes; filtered RGBA gains from Z_FILTERED, palette indexes lose by it.
+// zlib level and strategy per choice, measured on the sheets of bench/whole_process.sh: level 6
+// is the first level whose files are no larger than ImageMagick's (palette sheets: level 5 gives
+// 1.44 times level 6's bytes on the large one, 1.12 times on the small one; adaptively filtered
+// RGBA: 1.03 times), and the default strategy beats Z_FILTERED by 0.5 to 1.5 % on all three.
+// Level 9 costs about three times level 6's time for 7 to 16 % fewer bytes.
 struct TZLibSetting {
   int Level;
   int Strategy;
 };
 
-TZLibSetting ZLibSettingFor(TPngCompression Compression, bool IndexedRows) {
+TZLibSetting ZLibSettingFor(TPngCompression Compression) {
   switch (Compression) {
   case TPngCompression::Fast: return {1, Z_DEFAULT_STRATEGY};
-  case TPngCompression::Best: return {9, IndexedRows ? Z_DEFAULT_STRATEGY : Z_FILTERED};
-  default: return {IndexedRows ? 6 : 5, IndexedRows ? Z_DEFAULT_STRATEGY : Z_FILTERED};
+  case TPngCompression::Best: return {9, Z_DEFAULT_STRATEGY};
+  default: return {6, Z_DEFAULT_STRATEGY};
   }
 }
 
@@ -44,8 +46,9 @@ public:
     Check(deflateReset(&FStream));
     if (DictionaryLength > 0) Check(deflateSetDictionary(&FStream, Dictionary, uInt(DictionaryLength)));
     const size_t Start = Output.size();
-    // Room for incompressible data plus the flush's empty stored block; grown if ever short.
-    Output.resize(Start + deflateBound(&FStream, uLong(Length)) + 16);
+    // Sheets compress tenfold or more: start with room for an eighth and grow when short,
+    // rather than clearing room for the worst case.
+    Output.resize(Start + Length / 8 + 4096);
     FStream.next_in = const_cast<Bytef*>(Data);
     FStream.avail_in = uInt(Length);
     size_t Used = Start;
@@ -89,7 +92,7 @@ public:
     FStream.next_in = const_cast<uint8_t*>(Data);
     FStream.avail_in = uint32_t(Length);
     const size_t Start = Output.size();
-    Output.resize(Start + Length + Length / 8 + 1024);
+    Output.resize(Start + Length / 8 + 4096);
     size_t Used = Start;
     for (;;) {
       FStream.next_out = Output.data() + Used;
@@ -113,11 +116,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows) {
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression) {
 #ifdef TESSARY_HAVE_ISAL
   if (Compression == TPngCompression::Fast) return std::make_unique<TIsalChunkCompressor>();
 #endif
-  return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
+  return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression));
 }
 
 } // namespace ImagingNetworkGraphics

@@ -25,9 +25,8 @@ public:
                         bool Last, std::vector<uint8_t>& Output) = 0;
 };
 
-// The engine and settings for a compression choice and the kind of rows: filtered RGBA rows
-// compress best with zlib's filtered strategy, palette indexes with its default one.
-std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows);
+// The engine and settings for a compression choice.
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression);
 
 // FLEVEL of the zlib header for a choice (0 fastest .. 3 maximum); it only informs readers.
 uint8_t ZLibHeaderLevel(TPngCompression Compression);

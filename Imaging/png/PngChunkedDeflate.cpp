@@ -42,8 +42,8 @@ void RunJob(TDeflateJob& Job, TChunkCompressor& Compressor) {
 
 struct TChunkedDeflater::TState {
   TPngCompression Compression;
-  bool IndexedRows;
   size_t WorkerCount;
+  size_t ChunkSize;
   TOutput Output;
   std::unique_ptr<TDeflateJob> Current = std::make_unique<TDeflateJob>();
   std::unique_ptr<TChunkCompressor> Local; // for chunks compressed on the caller's thread
@@ -71,7 +71,7 @@ struct TChunkedDeflater::TState {
         Waiting.pop_front();
       }
       try {
-        if (!Compressor) Compressor = CreateChunkCompressor(Compression, IndexedRows);
+        if (!Compressor) Compressor = CreateChunkCompressor(Compression);
         RunJob(*Job, *Compressor);
       } catch (...) {
         Job->Error = std::current_exception();
@@ -110,7 +110,7 @@ struct TChunkedDeflater::TState {
   }
 
   void CompressHere(TDeflateJob& Job) {
-    if (!Local) Local = CreateChunkCompressor(Compression, IndexedRows);
+    if (!Local) Local = CreateChunkCompressor(Compression);
     RunJob(Job, *Local);
     Emit(Job);
   }
@@ -161,13 +161,12 @@ struct TChunkedDeflater::TState {
   }
 };
 
-TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, TOutput Output)
+TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, int32_t Threads, size_t ChunkSize, TOutput Output)
     : F(std::make_unique<TState>()) {
   F->Compression = Compression;
-  F->IndexedRows = IndexedRows;
   F->WorkerCount = Threads > 0 ? size_t(Threads) : std::max(1u, std::thread::hardware_concurrency());
   F->Output = std::move(Output);
-  F->Current->Input.reserve(ChunkSize);
+  F->ChunkSize = std::max(ChunkSize, size_t(64 * 1024));
 }
 
 TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }
@@ -175,16 +174,16 @@ TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }
 void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
   while (Length > 0) {
     TDeflateJob& Job = *F->Current;
-    const size_t Room = ChunkSize - Job.Length();
+    const size_t Room = F->ChunkSize - Job.Length();
     const size_t Take = std::min(Room, Length);
     Job.Input.insert(Job.Input.end(), Data, Data + Take);
     Data += Take;
     Length -= Take;
-    if (Job.Length() < ChunkSize) break;
+    if (Job.Length() < F->ChunkSize) break;
     // The next chunk is primed with the window of input before it.
     auto Next = std::make_unique<TDeflateJob>();
     const size_t Dictionary = std::min(DeflateWindowSize, Job.Input.size());
-    Next->Input.reserve(Dictionary + ChunkSize);
+    Next->Input.reserve(Dictionary + F->ChunkSize);
     Next->Input.assign(Job.Input.end() - ptrdiff_t(Dictionary), Job.Input.end());
     Next->DictionaryLength = Dictionary;
     F->Submit(std::exchange(F->Current, std::move(Next)));

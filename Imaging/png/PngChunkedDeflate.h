@@ -1,5 +1,5 @@
 // One zlib stream compressed in chunks, on worker threads when there is more than one chunk.
-// Input is cut into chunks of ChunkSize bytes; each is deflated on its own (primed with the 32 KiB
+// Input is cut into chunks of a given size; each is deflated on its own (primed with the 32 KiB
 // before it, see PngChunkCompressors.h) while the caller goes on producing rows, and the
 // compressed chunks are handed out in order with the zlib header before them and the combined
 // Adler-32 after them. At most a few chunks per worker are in flight, so memory stays bounded
@@ -19,10 +19,8 @@ namespace ImagingNetworkGraphics {
 class TChunkedDeflater {
 public:
   using TOutput = std::function<void(const uint8_t* Data, size_t Length)>;
-  static constexpr size_t ChunkSize = 256 * 1024;
-
-  // Threads: workers to use, 0 for one per core.
-  TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, TOutput Output);
+  // Threads: workers to use, 0 for one per core; ChunkSize: input bytes per chunk.
+  TChunkedDeflater(TPngCompression Compression, int32_t Threads, size_t ChunkSize, TOutput Output);
   // Stops the workers; output not yet handed out is dropped.
   ~TChunkedDeflater();
   TChunkedDeflater(const TChunkedDeflater&) = delete;

@@ -48,6 +48,8 @@ struct TPngRowWriter::TState {
   std::vector<uint8_t> Raw;      // RGBA rows in file order, for the Paeth filter
   std::vector<uint8_t> Prior;
   std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
+  bool AdaptiveFilter = false;
+  std::vector<uint8_t> FilterScratch;
   std::vector<uint8_t> TransparentRow;
   std::vector<uint8_t> Idat;
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
@@ -99,11 +101,15 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
   if (!F->Palette) {
     F->Raw.assign(F->RowBytes, 0);
     F->Prior.assign(F->RowBytes, 0);
+    // Choosing each row's filter costs a few per cent of the time and saves 2 to 3 per cent of
+    // the bytes at zlib's levels; ISA-L's speed is worth more than that.
+    F->AdaptiveFilter = Options.Compression != TPngCompression::Fast;
+    if (F->AdaptiveFilter) F->FilterScratch.assign(F->RowBytes * PNG::PngFilterTypeCount, 0);
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
   F->Idat.reserve(IdatChunkSize);
   F->Deflater = std::make_unique<PNG::TChunkedDeflater>(
-      Options.Compression, F->Palette.has_value(), Options.Threads,
+      Options.Compression, Options.Threads, Options.CompressionChunkSize,
       [State = F.get()](const uint8_t* Data, size_t Length) { State->TakeCompressed(Data, Length); });
 
   Out.WriteBuffer(PNG::PNGSignature.data(), int64_t(PNG::PNGSignature.size()));
@@ -147,8 +153,13 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
       Raw[I + 2] = Bgra[I];
       Raw[I + 3] = Bgra[I + 3];
     }
-    Out[0] = PNG::FilterPaeth;
-    PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
+    if (F->AdaptiveFilter) {
+      Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes),
+                                    F->FilterScratch.data());
+    } else {
+      Out[0] = PNG::FilterPaeth;
+      PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
+    }
     F->Raw.swap(F->Prior);
   }
   F->Deflater->Write(Out, F->Filtered.size());

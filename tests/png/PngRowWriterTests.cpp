@@ -85,6 +85,7 @@ TEST_P(PngRowWriterCases, LibpngAndOurReaderGetTheWrittenPixels) {
   TPngRowWriterOptions Options;
   Options.Compression = C.Compression;
   Options.Threads = C.Threads;
+  Options.CompressionChunkSize = 256 * 1024;
   if (C.Indexed) Options.Palette = ColorsOf(Image);
   TMemoryStream Stream;
   TPngRowWriter Writer(Stream, C.Width, C.Height, Options);
@@ -111,8 +112,8 @@ TEST_P(PngRowWriterCases, LibpngAndOurReaderGetTheWrittenPixels) {
 constexpr TPngCompression Fast = TPngCompression::Fast, Default = TPngCompression::Default,
                           Best = TPngCompression::Best;
 
-// 300 x 300 RGBA rows are 1.4 chunks of compression work, 700 x 400 about 4.3; palette rows of
-// 1200 x 400 about 1.8.
+// In chunks of 256 KiB of compression work, 300 x 300 RGBA rows make 1.4 chunks, 700 x 400 about
+// 4.3; palette rows of 1200 x 400 about 1.8.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PngRowWriterCases,
     testing::Values(TRowWriterCase{"OnePixel", 1, 1, TColors::Few, false, Default, 0, 1},

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of the sheet job: `tessary sheet` (each --compression choice) beside a C
+# reference (giflib + libpng at zlib level 5, Paeth, one thread; built here from
+# whole_process/reference_sheet.c), Pillow (whole_process/pillow_sheet.py) and ImageMagick's
+# one-run `montage -coalesce`, on three generated GIFs (whole_process/make_inputs.py):
+#   small  64 x 64 x 8, 3 columns;  medium 480 x 270 x 60, local colour tables, 3 columns;
+#   large  1280 x 720 x 120, 10 columns.
+# Runs are interleaved (every tool once per size per round), so a change in the machine's load
+# hits all alike. Prints per size and tool: the median wall time, its ratio to the C reference
+# (above 1: that many times faster than the reference), the peak resident memory and the bytes
+# written, with the load before and after. Every sheet is checked to hold the reference's pixels.
+#
+# Usage: bench/whole_process.sh [TESSARY] [ROUNDS]
+#   TESSARY  the program to measure (default: build-release/app/tessary, built in Release here
+#            when missing); ROUNDS  rounds of runs (default 5; ImageMagick runs on the large GIF
+#            once, since one run takes a minute and gigabytes).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+rounds=${2:-5}
+tessary=${1:-}
+if [ -z "$tessary" ]; then
+  tessary=$root/build-release/app/tessary
+  if [ ! -x "$tessary" ]; then
+    cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$root/build-release" -j"$(nproc)" --target tessary >/dev/null
+  fi
+fi
+for tool in gcc /usr/bin/time montage compare /usr/bin/python3; do
+  command -v "$tool" >/dev/null || { echo "whole_process.sh: $tool is missing (bash tools/deps.sh bench)" >&2; exit 2; }
+done
+have_pillow=1
+/usr/bin/python3 -c "import PIL" 2>/dev/null || have_pillow=0
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gcc -O2 -o "$work/reference_sheet" "$here/whole_process/reference_sheet.c" -lgif -lpng
+if [ "$have_pillow" = 1 ]; then
+  /usr/bin/python3 "$here/whole_process/make_inputs.py" "$work"
+else
+  echo "Pillow is missing: it is needed to make the inputs (bash tools/deps.sh bench)" >&2
+  exit 2
+fi
+
+# Debian's ImageMagick policy caps memory at 256 MiB and disk at 1 GiB, under which the large
+# montage fails; the benchmark lets it use what it needs, as on a desktop without that policy.
+mkdir "$work/magick"
+sed -e 's/name="memory" value="[^"]*"/name="memory" value="8GiB"/' -e 's/name="map" value="[^"]*"/name="map" value="8GiB"/' \
+  -e 's/name="disk" value="[^"]*"/name="disk" value="16GiB"/' /etc/ImageMagick-6/policy.xml >"$work/magick/policy.xml"
+export MAGICK_CONFIGURE_PATH=$work/magick
+
+sizes=(small medium large)
+declare -A columns=([small]=3 [medium]=3 [large]=10)
+tools=(reference tessary tessary-fast tessary-best montage)
+[ "$have_pillow" = 1 ] && tools+=(pillow)
+
+# Runs one tool on one size; appends "seconds peak-kB bytes" to its record.
+run() {
+  local tool=$1 size=$2 in=$work/$2.gif out=$work/$1-$2.png
+  local c=${columns[$2]}
+  rm -f "$out"
+  local cmd
+  case $tool in
+    reference) cmd=("$work/reference_sheet" "$in" "$c" "$out") ;;
+    tessary) cmd=("$tessary" sheet "$in" -c "$c" -o "$out" -q --force) ;;
+    tessary-fast) cmd=("$tessary" sheet "$in" -c "$c" -o "$out" -q --force --compression fast) ;;
+    tessary-best) cmd=("$tessary" sheet "$in" -c "$c" -o "$out" -q --force --compression best) ;;
+    montage) cmd=(montage "$in" -coalesce -tile "${c}x" -geometry +0+0 -background none "$out") ;;
+    pillow) cmd=(/usr/bin/python3 "$here/whole_process/pillow_sheet.py" "$in" "$c" "$out") ;;
+  esac
+  /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
+  echo "$(cat "$work/time") $(stat -c %s "$out")" >>"$work/$tool-$size.runs"
+}
+
+echo "load before: $(uptime)"
+for round in $(seq 1 "$rounds"); do
+  for size in "${sizes[@]}"; do
+    for tool in "${tools[@]}"; do
+      if [ "$tool" = montage ] && [ "$size" = large ] && [ "$round" -gt 1 ]; then continue; fi
+      run "$tool" "$size"
+    done
+  done
+done
+echo "load after:  $(uptime)"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf '\n%-7s %-13s %9s %12s %10s %10s %s\n' size tool "median s" "ref/tool" "peak MB" bytes "pixels"
+for size in "${sizes[@]}"; do
+  ref=$(awk '{ print $1 }' "$work/reference-$size.runs" | median)
+  for tool in "${tools[@]}"; do
+    t=$(awk '{ print $1 }' "$work/$tool-$size.runs" | median)
+    mem=$(awk '{ print $2 }' "$work/$tool-$size.runs" | median)
+    bytes=$(tail -1 "$work/$tool-$size.runs" | awk '{ print $3 }')
+    same=$(compare -metric AE "$work/reference-$size.png" "$work/$tool-$size.png" null: 2>&1 || true)
+    awk -v s="$size" -v n="$tool" -v t="$t" -v r="$ref" -v m="$mem" -v b="$bytes" -v p="$same" \
+      'BEGIN { printf "%-7s %-13s %9.3f %11.2fx %10.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), m / 1024, b, (p == "0" ? "same" : p " differ") }'
+  done
+done
