@@ -124,14 +124,34 @@ shot "$output"
 sleep 0.3
 shot "$base-2.png"
 
-# Ctrl+R starts the batch. The running shot is taken once the first large file's sheet exists,
-# while the next one is under way.
+# Ctrl+R starts the batch. For the running shot the program is held still (SIGSTOP) and
+# photographed again and again, running a moment in between, until the shot shows the progress
+# bar between a fifth and four fifths full: the bar's highlight is the only blue in the lower
+# half of the window while the built-in engine runs.
 sheets_written() { [ "$(find "$scratch/sheets" -name '*.png' | wc -l)" -ge "$1" ]; }
+blue_pixels_below_the_middle() {
+  "$magick" "$1" -gravity south -crop 100%x50%+0+0 +repage -fx 'b - r > 0.25' \
+    -format '%[fx:round(mean * w * h)]' info:
+}
 xdotool windowfocus --sync "$window"
 xdotool key --window "$window" --clearmodifiers ctrl+r
-wait_for 300 sheets_written 2 || fail "the batch did not start"
-sleep 0.2
-shot "$base-running.png"
+wait_for 300 sheets_written 1 || fail "the batch did not start"
+# The bar is about 400 x 10 pixels.
+caught=
+for _ in $(seq 200); do
+  kill -STOP "$app_pid"
+  shot "$scratch/running.png"
+  blue=$(blue_pixels_below_the_middle "$scratch/running.png")
+  kill -CONT "$app_pid"
+  if [ "$blue" -ge 800 ] && [ "$blue" -le 3200 ]; then
+    caught=yes
+    break
+  fi
+  sheets_written $((large_count + 1)) && break
+  sleep 0.03
+done
+[ -n "$caught" ] || fail "no shot caught the progress bar part-way"
+mv "$scratch/running.png" "$base-running.png"
 wait_for 600 sheets_written $((large_count + 1)) || fail "the batch did not finish"
 sleep 1
 shot "$base-done.png"
