@@ -207,6 +207,11 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
     bool ColorsKnown = Source.PossibleColors(Colors);
     const bool CountColors = !ColorsKnown && Options.ColorMode != TSheetColorMode::Rgba && Reopen;
     if (Options.Trim && !Reopen) RaiseImagingError("Trimming a grid needs a second pass over the frames.", {});
+    // A sheet above the limit is refused before the first pass reads every frame; a trimmed one
+    // may still fit once measured.
+    if (!Options.Trim)
+      CheckSheetPixelLimit(PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
+                                         int32_t(Selected.size()), GridRequestOf(Options)));
     if (Options.Trim || CountColors) {
       const TFirstPass Pass = ReadFirstPass(*Reopen(), Selected, Options, Options.Trim, CountColors);
       if (Options.Trim) Crop = Pass.Box;
