@@ -18,10 +18,11 @@ constexpr int64_t CanvasPixelsPerByte = 16384;
 // few dozen bytes, so recordings of a large screen come to a few thousand pixels a byte once
 // their first, full frame is counted; four times that is allowed.
 constexpr int64_t ComposedPixelsPerByte = 16384;
-// What even the smallest file may ask for: a 4096 x 4096 canvas (64 MiB in 32-bit colour), and
-// 64 Mi pixels composed, a fraction of a second.
-constexpr int64_t CanvasFloor = int64_t(1) << 24;
-constexpr int64_t ComposedFloor = int64_t(1) << 26;
+// What even the smallest file may ask for: a 2048 x 2048 canvas (16 MiB in 32-bit colour), and
+// 16 Mi pixels composed, a small fraction of a second. Larger pictures take more than a few
+// hundred bytes (a blank 4096 x 4096 PNG of one bit a pixel takes 2 KB).
+constexpr int64_t CanvasFloor = int64_t(1) << 22;
+constexpr int64_t ComposedFloor = int64_t(1) << 24;
 
 int64_t Allowance(int64_t FileBytes, int64_t PerByte, int64_t Floor) {
   const int64_t Bytes = std::max<int64_t>(FileBytes, 0);

@@ -35,8 +35,8 @@ class PixelLimit : public testing::TestWithParam<TLimitCase> {
 protected:
   static void SetUpTestSuite() {
     fs::copy_file(SheetFixture("walk.gif"), Folder().File("walk.gif"), fs::copy_options::overwrite_existing);
-    // 4097 x 4096 is just above the canvas any file may declare, whatever its size.
-    WriteWideScreenGif(Folder().File("wide.gif"), 4097, 4096);
+    // 2049 x 2048 is just above the canvas any file may declare, whatever its size.
+    WriteWideScreenGif(Folder().File("wide.gif"), 2049, 2048);
   }
   static TScratchFolder& Folder() {
     static TScratchFolder Scratch;
@@ -68,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "The sprite sheet of 144 x 96 pixels (13,824 pixels) exceeds the pixel-count limit of 10,000 pixels "
                    "(raise it with --max-pixels)."},
         TLimitCase{{"info", "walk.gif", "--max-pixels", "1000000"}, 0, ""},
-        // A 35-byte file declaring a 16-million-pixel canvas: refused by its size, read once the
+        // A 35-byte file declaring a 4-million-pixel canvas: refused by its size, read once the
         // user gives a limit.
-        TLimitCase{{"info", "wide.gif"}, 1, "The file declares a canvas of 4097 x 4096 pixels (16,781,312 pixels), " + Budget},
+        TLimitCase{{"info", "wide.gif"}, 1, "The file declares a canvas of 2049 x 2048 pixels (4,196,352 pixels), " + Budget},
         TLimitCase{{"sheet", "wide.gif", "-o", "wide.png"}, 1, Budget},
         TLimitCase{{"frames", "wide.gif", "-o", "wide"}, 1, Budget},
-        TLimitCase{{"info", "wide.gif", "--max-pixels", "16781312"}, 0, ""},
-        TLimitCase{{"info", "wide.gif", "--max-pixels", "16781311"}, 1, "(raise it with --max-pixels)"},
+        TLimitCase{{"info", "wide.gif", "--max-pixels", "4196352"}, 0, ""},
+        TLimitCase{{"info", "wide.gif", "--max-pixels", "4196351"}, 1, "(raise it with --max-pixels)"},
         TLimitCase{{"info", "walk.gif", "--max-pixels", "0"}, 2, "--max-pixels"}));
 
 } // namespace

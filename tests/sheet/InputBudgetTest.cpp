@@ -42,10 +42,10 @@ TEST_P(InputBudget, AcceptsOrRefusesWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputBudget,
     testing::Values(
-        // Any file may declare a 4096 x 4096 canvas and 64 Mi composed pixels.
-        TBudgetCase{4096, 4096, 4, 0, 10, nullptr},
-        TBudgetCase{4097, 4096, 1, 0, 10, "canvas of 4097 x 4096 pixels (16,781,312 pixels), more than a file of 10 bytes"},
-        TBudgetCase{4096, 4096, 5, 0, 10, "5 frames of 4096 x 4096 pixels (83,886,080 pixels to compose)"},
+        // Any file may declare a 2048 x 2048 canvas and 16 Mi composed pixels.
+        TBudgetCase{2048, 2048, 4, 0, 10, nullptr},
+        TBudgetCase{2049, 2048, 1, 0, 10, "canvas of 2049 x 2048 pixels (4,196,352 pixels), more than a file of 10 bytes"},
+        TBudgetCase{2048, 2048, 5, 0, 10, "5 frames of 2048 x 2048 pixels (20,971,520 pixels to compose)"},
         // Beyond the floors, 16384 pixels a byte on the canvas and composed.
         TBudgetCase{8192, 8192, 1, 0, 4096, nullptr},
         TBudgetCase{8192, 8193, 1, 0, 4096, "canvas of 8192 x 8193"},
