@@ -164,10 +164,9 @@ void TMainForm::SetConverting(bool Converting) {
   BuiltInOptionsGroup->setEnabled(!Converting && SelectedEngine() == TSheetEngine::BuiltIn);
   ProgressBar1->setEnabled(Converting);
   ProgressBar1->setTextVisible(Converting);
-  if (Converting) {
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-  }
+  // Emptied at both ends: a full bar left behind would look like a conversion still holding on.
+  ProgressBar1->setRange(0, 1);
+  ProgressBar1->setValue(0);
 }
 
 void TMainForm::ShowProgress(int Done, int Total) {

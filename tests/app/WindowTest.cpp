@@ -537,6 +537,7 @@ TEST_F(WindowTest, AnExistingDataFileOrPageIsAskedAboutToo) {
 TEST_F(WindowTest, FinishedSheetCanBeOpenedAndShownInItsFolder) {
   Form.OpenImageFile(WalkCopy());
   Start();
+  EXPECT_EQ(Control<QProgressBar>("ProgressBar1")->value(), 0) << "no full bar is left behind";
   ASSERT_TRUE(Control<QPushButton>("OpenSheetButton")->isEnabled());
   Control<QPushButton>("OpenSheetButton")->click();
   Control<QPushButton>("ShowInFolderButton")->click();
@@ -613,6 +614,7 @@ TEST_P(CancelTest, StopsTheConversionMidwayAndLeavesNothingBehind) {
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             (QStringList{"The conversion was canceled.", "1 more file of the batch was not converted."}));
   EXPECT_EQ(StartButton->text(), "Start");
+  EXPECT_EQ(Progress->value(), 0);
   EXPECT_FALSE(Form.Converting());
   EXPECT_EQ(Form.isVisible(), GetParam().StopBy != TStopBy::ClosingTheWindow);
   EXPECT_EQ(FilesIn(Pictures.Path()), (std::vector<std::string>{"second.gif", "walk.gif"}));
