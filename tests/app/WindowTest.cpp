@@ -384,7 +384,11 @@ TEST_F(WindowTest, ImageMagickEngineReportsTheSheetInTheLog) {
   EXPECT_FALSE(Control<QGroupBox>("BuiltInOptionsGroup")->isEnabled());
   Control<QLineEdit>("ImageMagickPathEdit")->setText(Q(Tools.Path()));
   Control<QSpinBox>("ColSpinBox")->setValue(5);
+  const std::string Runs = Tools.Path() + "runs.log";
+  TScopedEnv RunLog("FAKE_IMAGEMAGICK_LOG", Runs);
   Start();
+  // The column count reaches the montage.
+  EXPECT_NE(ReadTextFile(Runs).find("\n-tile\n5x\n"), std::string::npos) << ReadTextFile(Runs);
   const QStringList Lines = LogLines();
   ASSERT_FALSE(Lines.isEmpty());
   EXPECT_EQ(Lines.first(), "Start conversion, please wait...");
