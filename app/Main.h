@@ -105,6 +105,7 @@ private:
   void SetConverting(bool Converting);
   void FinishConversion(const TConversionOutcome& Outcome);
   void ReportFilesLeft(qsizetype Count);
+  void SuggestOutputFolder(const std::string& SheetFile);
   void LockImagingCore();
   TOverwriteAnswer AskOverwriteInDialog(const QString& ExistingFile);
   bool AskUseBuiltInInDialog(const QString& ToolFolder);

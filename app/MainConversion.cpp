@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <unistd.h>
 
 #include "ConversionFiles.h"
 #include "ImageMagickTool.h"
@@ -132,6 +133,8 @@ void TMainForm::ConvertBatch() {
     Outcome = Workflow.Start(Settings);
     if (Outcome.Succeeded)
       FinishConversion(Outcome);
+    else if (BuiltIn && !Outcome.Canceled)
+      SuggestOutputFolder(Settings.SheetFile);
     if (Outcome.Canceled || FCloseWhenDone)
       ReportFilesLeft(Files.size() - Index - 1);
   }
@@ -139,6 +142,16 @@ void TMainForm::ConvertBatch() {
   if (!Files.isEmpty())
     Workflow.SelectImageFile(Files.constFirst().toStdString());
   SetConverting(false);
+}
+
+// A sheet that could not be written in a read-only folder (a CD, a shared folder) can go to
+// an output folder of the user's choice; the log says so after the engine's own reason.
+void TMainForm::SuggestOutputFolder(const std::string& SheetFile) {
+  const std::string Folder = std::filesystem::path(SheetFile).parent_path().string();
+  if (::access(Folder.empty() ? "." : Folder.c_str(), W_OK) != 0)
+    AppendLog(QStringLiteral("The folder \"%1\" cannot be written to; choose an output folder under "
+                             "Built-in options to put the sheets elsewhere.")
+                  .arg(QString::fromStdString(Folder)));
 }
 
 // Said when a batch stops before its end, so that no file is silently left out.

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
@@ -476,6 +477,30 @@ TEST_F(WindowTest, SheetWithASideOverTheCommonTextureLimitIsMadeWithAWarning) {
   Control<QSpinBox>("ColSpinBox")->setValue(1);
   Start();
   EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "wide.png\""));
+}
+
+// A source in a folder the user may not write to is no dead end: the log names the folder and
+// the option that puts the sheet elsewhere, which then works.
+TEST_F(WindowTest, ReadOnlySourceFolderPointsToTheOutputFolder) {
+  const QString Source = WalkCopy();
+  std::string Folder = Pictures.Path();
+  Folder.pop_back();
+  ASSERT_EQ(::chmod(Folder.c_str(), 0555), 0);
+  // Put back first, so the scratch folder can be removed whatever the test finds.
+  struct TRestoreMode {
+    std::string Folder;
+    ~TRestoreMode() { (void)::chmod(Folder.c_str(), 0755); }
+  } Restore{Folder};
+  if (::access(Folder.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "the folder stays writable for this user (root)";
+  Form.OpenImageFile(Source);
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("The folder \"" + Folder + "\" cannot be written to; choose an output folder "
+                                 "under Built-in options to put the sheets elsewhere."));
+  TScratchFolder Output;
+  Control<QLineEdit>("OutputFolderEdit")->setText(Q(Output.Path()));
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Output.Path() + "walk.png\""));
 }
 
 TEST_F(WindowTest, BadFrameSelectionIsExplainedAndWritesNothing) {
