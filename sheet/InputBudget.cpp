@@ -18,6 +18,10 @@ constexpr int64_t CanvasPixelsPerByte = 16384;
 // few dozen bytes, so recordings of a large screen come to a few thousand pixels a byte once
 // their first, full frame is counted; four times that is allowed.
 constexpr int64_t ComposedPixelsPerByte = 16384;
+// Each row of each frame also costs a fixed amount however narrow it is (a row is filtered,
+// painted and written by calls of its own), counted as this many pixels: a canvas 6 pixels wide
+// and half a million high costs as much as a wide one.
+constexpr double RowCostInPixels = 64;
 // What even the smallest file may ask for: a 2048 x 2048 canvas (16 MiB in 32-bit colour), and
 // 16 Mi pixels composed, a small fraction of a second. Larger pictures take more than a few
 // hundred bytes (a blank 4096 x 4096 PNG of one bit a pixel takes 2 KB).
@@ -59,10 +63,12 @@ void CheckInputBudget(const TAnimationInfo& Info, int64_t FileBytes) {
     Refuse(FormatText("The file declares a canvas of %d x %d pixels (%.0n pixels)",
                       {Info.Width, Info.Height, double(Canvas)}),
            FileBytes, Canvas);
-  // Canvas and Frames are below 2^31 each, so the product fits.
-  if (Canvas * Frames > Budget.ComposedPixels)
-    Refuse(FormatText("The file declares %.0n frames of %d x %d pixels (%.0n pixels to compose)",
-                      {double(Frames), Info.Width, Info.Height, double(Canvas * Frames)}),
+  // In floating point: frames x canvas can pass 2^63 for absurd headers.
+  const double Pixels = double(Canvas) * double(Frames);
+  const double Rows = double(std::max(Info.Height, 0)) * double(Frames);
+  if (Pixels + Rows * RowCostInPixels > double(Budget.ComposedPixels))
+    Refuse(FormatText("The file declares %.0n frames of %d x %d pixels (%.0n pixels in %.0n rows to compose)",
+                      {double(Frames), Info.Width, Info.Height, Pixels, Rows}),
            FileBytes, Canvas);
   if (Info.StoredPixels > Budget.StoredPixels)
     Refuse(FormatText("The file declares frames of %.0n pixels in all", {double(Info.StoredPixels)}), FileBytes,

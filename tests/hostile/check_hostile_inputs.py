@@ -39,6 +39,8 @@ CASES = [
     Case("many-screen-frames.gif", "refused", BUDGET, seconds=1),
     # Billions of pixels declared by frames with a row of data each.
     Case("declared-frames.apng", "refused", BUDGET, seconds=1),
+    # Few pixels in very many rows.
+    Case("thin-frames.apng", "refused", BUDGET, seconds=1),
     # A sheet above the pixel-count limit is refused before any frame is decoded.
     Case("sheet-too-large.apng", "refused", BUDGET, commands=("sheet",), seconds=1),
     # Inflating stops once the only row is complete, however much data follows.

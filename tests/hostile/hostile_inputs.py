@@ -150,14 +150,15 @@ def fctl(sequence, width, height, delay=4):
     return png_chunk(b"fcTL", struct.pack(">IIIIIHHBB", sequence, width, height, 0, 0, delay, 100, 0, 0))
 
 
-def apng_frames(side, count, rows, last_rows=None):
-    """An APNG of count side x side RGBA frames, each with the zlib data rows (the last one with
-    last_rows when given)."""
-    out = bytearray(png_header(side, side) + png_chunk(b"acTL", struct.pack(">II", count, 0)))
+def apng_frames(side, count, rows, last_rows=None, height=None):
+    """An APNG of count side x side (or side x height) RGBA frames, each with the zlib data rows
+    (the last one with last_rows when given)."""
+    height = height or side
+    out = bytearray(png_header(side, height) + png_chunk(b"acTL", struct.pack(">II", count, 0)))
     sequence = 0
     for i in range(count):
         data = last_rows if last_rows is not None and i == count - 1 else rows
-        out += fctl(sequence, side, side)
+        out += fctl(sequence, side, height)
         sequence += 1
         if i == 0:
             out += png_chunk(b"IDAT", data)
@@ -186,6 +187,12 @@ def apng_sheet_too_large():
     return apng_frames(side, 300, zeros_deflated((1 + side * 4) * side))
 
 
+def apng_thin_frames():
+    """Three frames 6 pixels wide and half a million high: few pixels, but a million and a half
+    rows to filter and write, each at a cost of its own."""
+    return apng_frames(6, 3, zeros_deflated(1 + 6 * 4), height=524291)
+
+
 def apng_declared_frames():
     """2000 frames of 2000 x 2000 declared (8 billion pixels) with a row of data each."""
     side = 2000
@@ -203,6 +210,7 @@ MAKERS = {
     "full-frames.apng": apng_full_frames,
     "sheet-too-large.apng": apng_sheet_too_large,
     "declared-frames.apng": apng_declared_frames,
+    "thin-frames.apng": apng_thin_frames,
 }
 
 

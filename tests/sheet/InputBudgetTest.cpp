@@ -42,15 +42,18 @@ TEST_P(InputBudget, AcceptsOrRefusesWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputBudget,
     testing::Values(
-        // Any file may declare a 2048 x 2048 canvas and 16 Mi composed pixels.
-        TBudgetCase{2048, 2048, 4, 0, 10, nullptr},
+        // Any file may declare a 2048 x 2048 canvas and 16 Mi composed pixels, each row counting
+        // 64 pixels more.
+        TBudgetCase{2048, 2048, 3, 0, 10, nullptr},
         TBudgetCase{2049, 2048, 1, 0, 10, "canvas of 2049 x 2048 pixels (4,196,352 pixels), more than a file of 10 bytes"},
-        TBudgetCase{2048, 2048, 5, 0, 10, "5 frames of 2048 x 2048 pixels (20,971,520 pixels to compose)"},
+        TBudgetCase{2048, 2048, 4, 0, 10, "4 frames of 2048 x 2048 pixels (16,777,216 pixels in 8,192 rows to compose)"},
+        // A narrow canvas costs by its rows.
+        TBudgetCase{6, 524291, 3, 0, 302, "3 frames of 6 x 524291 pixels (9,437,238 pixels in 1,572,873 rows"},
         // Beyond the floors, 16384 pixels a byte on the canvas and composed.
-        TBudgetCase{8192, 8192, 1, 0, 4096, nullptr},
+        TBudgetCase{8192, 8100, 1, 0, 4096, nullptr},
         TBudgetCase{8192, 8193, 1, 0, 4096, "canvas of 8192 x 8193"},
-        TBudgetCase{1000, 1000, 1638, 0, 100000, nullptr},
-        TBudgetCase{1000, 1000, 1639, 0, 100000, "1,639 frames"},
+        TBudgetCase{1000, 1000, 1539, 0, 100000, nullptr},
+        TBudgetCase{1000, 1000, 1540, 0, 100000, "1,540 frames"},
         // The frames as stored, each at its own size, share the canvas allowance.
         TBudgetCase{2000, 2000, 10, int64_t(1) << 30, 65536, nullptr},
         TBudgetCase{2000, 2000, 10, (int64_t(1) << 30) + 1, 65536, "frames of 1,073,741,825 pixels in all"},
