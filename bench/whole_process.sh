@@ -6,9 +6,9 @@
 #   small  64 x 64 x 8, 3 columns;  medium 480 x 270 x 60, local colour tables, 3 columns;
 #   large  1280 x 720 x 120, 10 columns.
 # Runs are interleaved (every tool once per size per round), so a change in the machine's load
-# hits all alike. Prints per size and tool: the median wall time, its ratio to the C reference
-# (above 1: that many times faster than the reference), the peak resident memory and the bytes
-# written, with the load before and after. Every sheet is checked to hold the reference's pixels.
+# hits all alike. Prints per size and tool: the median wall time and processor time (user +
+# system), their ratios to the C reference's (above 1: that many times faster than the
+# reference), the peak resident memory and the bytes written, with the load before and after. Every sheet is checked to hold the reference's pixels.
 #
 # Usage: bench/whole_process.sh [TESSARY] [ROUNDS]
 #   TESSARY  the program to measure (default: build-release/app/tessary, built in Release here
@@ -68,8 +68,9 @@ run() {
     montage) cmd=(montage "$in" -coalesce -tile "${c}x" -geometry +0+0 -background none "$out") ;;
     pillow) cmd=(/usr/bin/python3 "$here/whole_process/pillow_sheet.py" "$in" "$c" "$out") ;;
   esac
-  /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
-  echo "$(cat "$work/time") $(stat -c %s "$out")" >>"$work/$tool-$size.runs"
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${cmd[@]}" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
+  # seconds, peak kB, bytes, processor seconds (user + system)
+  awk -v b="$(stat -c %s "$out")" '{ print $1, $2, b, $3 + $4 }' "$work/time" >>"$work/$tool-$size.runs"
 }
 
 echo "load before: $(uptime)"
@@ -84,15 +85,18 @@ done
 echo "load after:  $(uptime)"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '\n%-7s %-13s %9s %12s %10s %10s %s\n' size tool "median s" "ref/tool" "peak MB" bytes "pixels"
+printf '\n%-7s %-13s %9s %10s %9s %10s %8s %10s %s\n' size tool "median s" "ref/tool" "cpu s" "ref/tool" "peak MB" bytes "pixels"
 for size in "${sizes[@]}"; do
   ref=$(awk '{ print $1 }' "$work/reference-$size.runs" | median)
+  refcpu=$(awk '{ print $4 }' "$work/reference-$size.runs" | median)
   for tool in "${tools[@]}"; do
     t=$(awk '{ print $1 }' "$work/$tool-$size.runs" | median)
     mem=$(awk '{ print $2 }' "$work/$tool-$size.runs" | median)
+    cpu=$(awk '{ print $4 }' "$work/$tool-$size.runs" | median)
     bytes=$(tail -1 "$work/$tool-$size.runs" | awk '{ print $3 }')
     same=$(compare -metric AE "$work/reference-$size.png" "$work/$tool-$size.png" null: 2>&1 || true)
-    awk -v s="$size" -v n="$tool" -v t="$t" -v r="$ref" -v m="$mem" -v b="$bytes" -v p="$same" \
-      'BEGIN { printf "%-7s %-13s %9.3f %11.2fx %10.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), m / 1024, b, (p == "0" ? "same" : p " differ") }'
+    awk -v s="$size" -v n="$tool" -v t="$t" -v r="$ref" -v c="$cpu" -v rc="$refcpu" -v m="$mem" -v b="$bytes" -v p="$same" \
+      'BEGIN { printf "%-7s %-13s %9.3f %9.2fx %9.3f %9.2fx %8.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), c,
+               (c > 0 ? rc / c : 0), m / 1024, b, (p == "0" ? "same" : p " differ") }'
   done
 done

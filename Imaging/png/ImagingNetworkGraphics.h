@@ -108,7 +108,7 @@ private:
 // sprite sheets (bench/whole_process.sh).
 enum class TPngCompression : int32_t {
   Fast,    // ISA-L's fastest deflate when the library is built with it (else zlib's level 1)
-  Default, // zlib's level 6: files no larger than common tools write
+  Default, // zlib's level 6 (RGBA) or 7 (palette): files no larger than common tools write
   Best,    // zlib's level 9: smaller files for more time
 };
 

@@ -14,21 +14,21 @@ namespace ImagingNetworkGraphics {
 
 namespace {
 
-// zlib level and strategy per choice, measured on the sheets of bench/whole_process.sh: level 6
-// is the first level whose files are no larger than ImageMagick's (palette sheets: level 5 gives
-// 1.44 times level 6's bytes on the large one, 1.12 times on the small one; adaptively filtered
-// RGBA: 1.03 times), and the default strategy beats Z_FILTERED by 0.5 to 1.5 % on all three.
-// Level 9 costs about three times level 6's time for 7 to 16 % fewer bytes.
+// zlib level and strategy per choice, measured on the sheets of bench/whole_process.sh against
+// ImageMagick's bytes: adaptively filtered RGBA needs level 6 (level 5: 1.03 times its bytes);
+// palette sheets need level 7 (level 6 in chunks: 1.002 times on the large sheet, level 5: 1.44
+// times), for 14 % more time than level 6. The default strategy beats Z_FILTERED by 0.5 to 1.5 %
+// on all three. Level 9 costs about three times level 6's time for 7 to 16 % fewer bytes.
 struct TZLibSetting {
   int Level;
   int Strategy;
 };
 
-TZLibSetting ZLibSettingFor(TPngCompression Compression) {
+TZLibSetting ZLibSettingFor(TPngCompression Compression, bool IndexedRows) {
   switch (Compression) {
   case TPngCompression::Fast: return {1, Z_DEFAULT_STRATEGY};
   case TPngCompression::Best: return {9, Z_DEFAULT_STRATEGY};
-  default: return {6, Z_DEFAULT_STRATEGY};
+  default: return {IndexedRows ? 7 : 6, Z_DEFAULT_STRATEGY};
   }
 }
 
@@ -116,11 +116,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression) {
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows) {
 #ifdef TESSARY_HAVE_ISAL
   if (Compression == TPngCompression::Fast) return std::make_unique<TIsalChunkCompressor>();
 #endif
-  return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression));
+  return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
 }
 
 } // namespace ImagingNetworkGraphics

@@ -25,8 +25,9 @@ public:
                         bool Last, std::vector<uint8_t>& Output) = 0;
 };
 
-// The engine and settings for a compression choice.
-std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression);
+// The engine and settings for a compression choice and the kind of rows (palette indexes or
+// filtered RGBA).
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows);
 
 // FLEVEL of the zlib header for a choice (0 fastest .. 3 maximum); it only informs readers.
 uint8_t ZLibHeaderLevel(TPngCompression Compression);

@@ -42,6 +42,7 @@ void RunJob(TDeflateJob& Job, TChunkCompressor& Compressor) {
 
 struct TChunkedDeflater::TState {
   TPngCompression Compression;
+  bool IndexedRows;
   size_t WorkerCount;
   size_t ChunkSize;
   TOutput Output;
@@ -71,7 +72,7 @@ struct TChunkedDeflater::TState {
         Waiting.pop_front();
       }
       try {
-        if (!Compressor) Compressor = CreateChunkCompressor(Compression);
+        if (!Compressor) Compressor = CreateChunkCompressor(Compression, IndexedRows);
         RunJob(*Job, *Compressor);
       } catch (...) {
         Job->Error = std::current_exception();
@@ -110,7 +111,7 @@ struct TChunkedDeflater::TState {
   }
 
   void CompressHere(TDeflateJob& Job) {
-    if (!Local) Local = CreateChunkCompressor(Compression);
+    if (!Local) Local = CreateChunkCompressor(Compression, IndexedRows);
     RunJob(Job, *Local);
     Emit(Job);
   }
@@ -126,8 +127,9 @@ struct TChunkedDeflater::TState {
     Waiting.push_back(Shared);
     InFlight.push_back(Shared);
     WorkReady.notify_one();
-    // Two chunks per worker keep every worker busy while the first in line is written out.
-    while (InFlight.size() > 2 * WorkerCount) EmitFront(Lock);
+    // One chunk waiting beyond those at work keeps the workers busy while the first in line is
+    // written out; more would only hold memory.
+    while (InFlight.size() > WorkerCount + 1) EmitFront(Lock);
   }
 
   // Workers start with every signal blocked, so signals reach the thread that makes the rows:
@@ -161,9 +163,11 @@ struct TChunkedDeflater::TState {
   }
 };
 
-TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, int32_t Threads, size_t ChunkSize, TOutput Output)
+TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, size_t ChunkSize,
+                                   TOutput Output)
     : F(std::make_unique<TState>()) {
   F->Compression = Compression;
+  F->IndexedRows = IndexedRows;
   F->WorkerCount = Threads > 0 ? size_t(Threads) : std::max(1u, std::thread::hardware_concurrency());
   F->Output = std::move(Output);
   F->ChunkSize = std::max(ChunkSize, size_t(64 * 1024));
@@ -172,6 +176,7 @@ TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, int32_t Threads,
 TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }
 
 void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
+  if (!F->Current) throw EZCompressionError("The compressed stream was broken off by an earlier failure.");
   while (Length > 0) {
     TDeflateJob& Job = *F->Current;
     const size_t Room = F->ChunkSize - Job.Length();
@@ -192,6 +197,8 @@ void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
 
 void TChunkedDeflater::Finish() {
   if (F->Finished) return;
+  // A failed hand-over leaves no chunk to fill: the stream cannot be ended any more.
+  if (!F->Current) throw EZCompressionError("The compressed stream was broken off by an earlier failure.");
   F->Current->Last = true;
   F->Submit(std::move(F->Current));
   F->Drain();

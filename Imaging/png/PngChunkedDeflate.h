@@ -20,7 +20,7 @@ class TChunkedDeflater {
 public:
   using TOutput = std::function<void(const uint8_t* Data, size_t Length)>;
   // Threads: workers to use, 0 for one per core; ChunkSize: input bytes per chunk.
-  TChunkedDeflater(TPngCompression Compression, int32_t Threads, size_t ChunkSize, TOutput Output);
+  TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, size_t ChunkSize, TOutput Output);
   // Stops the workers; output not yet handed out is dropped.
   ~TChunkedDeflater();
   TChunkedDeflater(const TChunkedDeflater&) = delete;
