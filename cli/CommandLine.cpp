@@ -77,6 +77,14 @@ public:
   TImagingSession& operator=(const TImagingSession&) = delete;
 };
 
+void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
+  Command->add_option("--compose", O.Compose,
+                      "How GIF frames are composed: browser (what browsers show) or library (the imaging "
+                      "library's own rules)")
+      ->check(CLI::IsMember({"browser", "library"}))->capture_default_str();
+  Command->add_flag("--strict", O.Strict, "Fail when a frame is dropped or cut short instead of warning");
+}
+
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   CLI::App* Sheet = App.add_subcommand("sheet", Subcommands[0].Summary);
   Sheet->footer(CommandExamples("sheet"));
@@ -172,6 +180,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once")->check(CLI::Range(1, 256));
   Sheet->add_flag("-q,--quiet", O.Quiet, "Print errors only");
   Sheet->add_flag("--json", O.Json, "Print the results as JSON on standard output");
+  AddFrameReadingOptions(Sheet, O.Reading);
 }
 
 void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
@@ -179,6 +188,7 @@ void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
   Info->footer(CommandExamples("info"));
   Info->add_option("FILE", O.Input, "Animation or image file (- for standard input)")->required();
   Info->add_flag("--json", O.Json, "Print the information as JSON");
+  AddFrameReadingOptions(Info, O.Reading);
 }
 
 void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
@@ -188,6 +198,7 @@ void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
   Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")->required();
   Frames->add_flag("--force", O.Force, "Replace the frames of an earlier run (every NAME_NNN.png in the folder)");
   Frames->add_flag("-q,--quiet", O.Quiet, "Print errors only");
+  AddFrameReadingOptions(Frames, O.Reading);
 }
 
 // "--data" takes an optional file name, which must then be attached ("--data=FILE"), as with
@@ -262,6 +273,10 @@ void HintAtDashedNames(CLI::App& App, int argc, char** argv) {
 } // namespace
 
 void PrintError(const std::string& Text) { std::cerr << "tessary: " << Text << std::endl; }
+
+void PrintFrameProblems(const std::string& Input, const std::vector<std::string>& Problems) {
+  for (const std::string& Problem : Problems) std::cerr << "tessary: warning: " << Input << ": " << Problem << std::endl;
+}
 
 std::string CommandListText() {
   std::string Text = "Commands:\n";

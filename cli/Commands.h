@@ -6,6 +6,15 @@
 #include <vector>
 
 #include "FrameSelection.h"
+#include "gif/ImagingGif.h"
+
+// How the frames of a file are read: the composition rules for GIF files and whether a frame
+// dropped or cut short fails the command.
+struct TFrameReadingOptions {
+  std::string Compose = "browser"; // or "library"
+  bool Strict = false;
+  TGifRules Rules() const { return Compose == "library" ? TGifRules::Library : TGifRules::Browser; }
+};
 
 struct TSheetCommandOptions {
   std::vector<std::string> Inputs;
@@ -38,11 +47,13 @@ struct TSheetCommandOptions {
   int32_t Jobs = 1;
   bool Quiet = false;
   bool Json = false;
+  TFrameReadingOptions Reading;
 };
 
 struct TInfoCommandOptions {
   std::string Input;
   bool Json = false;
+  TFrameReadingOptions Reading;
 };
 
 struct TFramesCommandOptions {
@@ -50,6 +61,7 @@ struct TFramesCommandOptions {
   std::string OutputDir;
   bool Force = false;
   bool Quiet = false;
+  TFrameReadingOptions Reading;
 };
 
 // Each returns the exit code. Usage errors found only after parsing (option combinations)
@@ -60,3 +72,5 @@ int RunFramesCommand(const TFramesCommandOptions& Options);
 
 // "tessary: " + Text on standard error.
 void PrintError(const std::string& Text);
+// "tessary: warning: " + Input + ": " + each problem on standard error.
+void PrintFrameProblems(const std::string& Input, const std::vector<std::string>& Problems);

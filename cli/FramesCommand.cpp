@@ -41,7 +41,7 @@ void WriteFramePng(const TImageData& Frame, TStream& Out) {
 int RunFramesCommand(const TFramesCommandOptions& O) {
   try {
     const bool FromInput = IsStandardInputName(O.Input);
-    std::unique_ptr<TFrameSource> Source = OpenCommandInput(FromInput ? SpoolStandardInput() : O.Input);
+    std::unique_ptr<TFrameSource> Source = OpenCommandInput(FromInput ? SpoolStandardInput() : O.Input, O.Reading.Rules());
     TFrameFolder Folder(O.OutputDir, FromInput ? std::string("stdin") : fs::path(O.Input).stem().string());
 
     const int32_t Announced = Source->Info().FrameCount;
@@ -61,7 +61,10 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
       Progress.Step();
     }
     Progress.Clear();
+    const std::vector<std::string> Problems = FrameProblemTexts(Source->Info(), O.Input);
+    if (O.Reading.Strict && !Problems.empty()) RaiseImagingError("%s (refused with --strict).", {Problems.front()});
     Folder.Finish(O.Force);
+    if (!O.Quiet) PrintFrameProblems(O.Input, Problems);
     if (!O.Quiet)
       std::cout << O.Input << " -> " << Index << (Index == 1 ? " frame" : " frames") << " in " << O.OutputDir
                 << std::endl;

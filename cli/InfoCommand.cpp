@@ -30,7 +30,7 @@ std::string LoopText(int32_t Loops) {
 int RunInfoCommand(const TInfoCommandOptions& O) {
   std::unique_ptr<TFrameSource> Source;
   try {
-    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input);
+    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input, O.Reading.Rules());
     const TImageData* Frame = nullptr;
     while (Source->NextFrame(Frame)) {
     }
@@ -40,6 +40,12 @@ int RunInfoCommand(const TInfoCommandOptions& O) {
   }
   const TAnimationInfo& Info = Source->Info();
   const int32_t Count = Source->FramesRead();
+  const std::vector<std::string> Problems = FrameProblemTexts(Info, O.Input);
+  if (O.Reading.Strict && !Problems.empty()) {
+    PrintError(O.Input + ": " + Problems.front() + " (refused with --strict)");
+    return ExitSomeFailed;
+  }
+  PrintFrameProblems(O.Input, Problems);
   if (O.Json) {
     std::cout << "{\n  \"file\": " << JsonString(O.Input) << ",\n  \"format\": " << JsonString(ShortFormatName(Info))
               << ",\n  \"formatName\": " << JsonString(Info.FormatName) << ",\n  \"width\": " << Info.Width
@@ -53,7 +59,7 @@ int RunInfoCommand(const TInfoCommandOptions& O) {
       if (Delay < 0) std::cout << "null";
       else std::cout << Delay;
     }
-    std::cout << "]\n}" << std::endl;
+    std::cout << "],\n  \"warnings\": " << JsonStringArray(Problems) << "\n}" << std::endl;
     return ExitAllConverted;
   }
   std::cout << "File:       " << O.Input << "\n"

@@ -23,8 +23,8 @@ void ApplyMaxPixels(int32_t MaxPixels) {
 
 bool InputBudgetApplies() { return BudgetApplies; }
 
-std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName) {
-  std::unique_ptr<TFrameSource> Source = OpenFrameSource(FileName);
+std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName, TGifRules Rules) {
+  std::unique_ptr<TFrameSource> Source = OpenFrameSource(FileName, Rules);
   if (BudgetApplies) CheckInputBudget(Source->Info(), FileName);
   return Source;
 }

@@ -20,4 +20,4 @@ void ApplyMaxPixels(int32_t MaxPixels);
 bool InputBudgetApplies();
 
 // OpenFrameSource, then the input-size budget when it applies.
-std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName);
+std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName, TGifRules Rules);

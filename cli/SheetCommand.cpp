@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lines of a job field that holds one entry a line ("outputs", "warnings").
+std::vector<std::string> SplitLines(const std::string& Text) {
+  std::vector<std::string> Lines;
+  for (size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string::npos; Start = End + 1)
+    Lines.push_back(Text.substr(Start, End - Start));
+  return Lines;
+}
+
 struct TPlannedJob {
   std::string Input;
   std::string Source; // where Input is read from: itself, or the copy of standard input
@@ -157,6 +165,8 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.WriteHtml = O.WriteHtml;
   Job.Overwrite = O.Force;
   Job.BudgetByInputSize = InputBudgetApplies();
+  Job.Rules = O.Reading.Rules();
+  Job.Strict = O.Reading.Strict;
   Job.Options.Columns = O.Columns;
   Job.Options.Spacing = O.Spacing;
   Job.Options.Margin = O.Margin;
@@ -190,7 +200,10 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   // Several sheets: every file, one a line.
   if (Result.Outputs.size() > 1)
     for (const std::string& Output : Result.Outputs) Fields["outputs"] += Output + "\n";
-  if (!Result.Sheet.Warnings.empty()) Fields["warning"] = Result.Sheet.Warnings.front();
+  std::vector<std::string> Warnings = FrameProblemTexts(Result.Sheet.Info, Planned.Input);
+  Warnings.insert(Warnings.end(), Result.Sheet.Warnings.begin(), Result.Sheet.Warnings.end());
+  if (!Warnings.empty()) Fields["warning"] = Warnings.front();
+  for (const std::string& Warning : Warnings) Fields["warnings"] += Warning + "\n";
   return Fields;
 }
 
@@ -264,7 +277,8 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
               Sheets.replace(At, 1, ", ");
           }
           Report.Converted(Input, Sheets, Fields.count("data") ? Fields.at("data") : "");
-          if (Fields.count("warning") && !O.Quiet) Report.Warned(Input, Fields.at("warning"));
+          if (Fields.count("warnings") && !O.Quiet)
+            for (const std::string& Warning : SplitLines(Fields.at("warnings"))) Report.Warned(Input, Warning);
         } else {
           Report.Failed(Input, Fields.count("error") ? Fields.at("error") : "unknown error");
         }
@@ -280,14 +294,9 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
       std::cout << "    { \"input\": " << JsonString(Jobs[size_t(I)].Input) << ", \"ok\": " << (Ok ? "true" : "false");
       if (Ok) {
         std::cout << ", \"output\": " << JsonString(F.at("output"));
-        if (F.count("outputs")) {
-          std::cout << ", \"outputs\": [";
-          const std::string& All = F.at("outputs");
-          for (size_t Start = 0, End; (End = All.find('\n', Start)) != std::string::npos; Start = End + 1)
-            std::cout << (Start > 0 ? ", " : "") << JsonString(All.substr(Start, End - Start));
-          std::cout << "]";
-        }
+        if (F.count("outputs")) std::cout << ", \"outputs\": " << JsonStringArray(SplitLines(F.at("outputs")));
         if (F.count("warning")) std::cout << ", \"warning\": " << JsonString(F.at("warning"));
+        if (F.count("warnings")) std::cout << ", \"warnings\": " << JsonStringArray(SplitLines(F.at("warnings")));
         if (F.count("data") && !F.at("data").empty()) std::cout << ", \"data\": " << JsonString(F.at("data"));
         for (const char* Key : {"width", "height", "frames", "columns", "rows", "frameWidth", "frameHeight", "sheets"})
           if (F.count(Key)) std::cout << ", \"" << Key << "\": " << F.at(Key);

@@ -47,7 +47,7 @@ const std::string& ScratchFile() {
 // rendered into memory.
 void RenderSheet(size_t Size) {
   try {
-    TGifFrameSource Source(ScratchFile());
+    TGifFrameSource Source(ScratchFile(), TGifRules::Browser);
     TSheetOptions Options;
     Options.Columns = 1 + int32_t(Size % 3);
     Options.Spacing = int32_t(Size / 3 % 2);
@@ -78,7 +78,7 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
   }
   std::unique_ptr<TGifFrameSource> Streamed;
   try {
-    Streamed = std::make_unique<TGifFrameSource>(ScratchFile());
+    Streamed = std::make_unique<TGifFrameSource>(ScratchFile(), TGifRules::Library);
   } catch (const EBaseException& E) {
     AbortOnAssertion("scan", E);
     if (Loaded) Disagree("only the sheet engine refuses the file: " + E.Message());

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "GifFrameSource.h"
 #include "ImagingErrors.h"
@@ -12,33 +11,37 @@
 #include "LoadedFrameSource.h"
 #include "PngFrameSource.h"
 #include "SafeOutputFile.h"
-#include "gif/GifBlockWalker.h"
 
-namespace {
-
-bool StartsWithGifSignature(const std::string& FileName) {
-  std::ifstream In(FileName, std::ios::binary);
-  uint8_t Signature[6] = {};
-  In.read(reinterpret_cast<char*>(Signature), 6);
-  return HasGifSignature(Signature, int32_t(In.gcount()));
-}
-
-} // namespace
-
-std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName) {
+std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules) {
   struct stat Status;
   if (stat(FileName.c_str(), &Status) != 0)
     RaiseImagingError("Cannot open \"%s\": %s.", {FileName, SystemErrorText(errno)});
   if (!S_ISREG(Status.st_mode)) RaiseImagingError("\"%s\" is not a file.", {FileName});
   try {
-    if (StartsWithGifSignature(FileName)) return std::make_unique<TGifFrameSource>(FileName);
-    if (DetectFileFormat(FileName) == ".png") return std::make_unique<TPngFrameSource>(FileName);
-    return std::make_unique<TLoadedFrameSource>(FileName);
+    const std::string Format = DetectFileFormat(FileName);
+    std::unique_ptr<TFrameSource> Source;
+    if (Format == ".gif") Source = std::make_unique<TGifFrameSource>(FileName, Rules);
+    else if (Format == ".png") Source = std::make_unique<TPngFrameSource>(FileName);
+    else Source = std::make_unique<TLoadedFrameSource>(FileName);
+    if (Source->Info().FrameCount == 0) RaiseImagingError("The file holds no image.", {});
+    return Source;
   } catch (const EBaseException& E) {
     // Messages of the core name the file already; add it only where they do not.
     if (E.Message().find(FileName) != std::string::npos) throw;
     throw EImagingError(FormatText("Cannot read \"%s\": %s", {FileName, E.Message()}));
   }
+}
+
+std::string FrameProblemText(const TFrameProblem& Problem, const std::string& FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+  return "frame " + std::to_string(Problem.Frame) + " of " + Name + " " + Problem.What;
+}
+
+std::vector<std::string> FrameProblemTexts(const TAnimationInfo& Info, const std::string& FileName) {
+  std::vector<std::string> Texts;
+  for (const TFrameProblem& Problem : Info.Problems) Texts.push_back(FrameProblemText(Problem, FileName));
+  return Texts;
 }
 
 int32_t FrameDurationMs(const TAnimationInfo& Info, int32_t Index) {

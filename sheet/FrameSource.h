@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "ImagingTypes.h"
+#include "gif/ImagingGif.h"
+
+// A frame that was dropped or shown only in part while decoding, and why.
+struct TFrameProblem {
+  int32_t Frame = 0; // its place among the file's images, counted from 0
+  std::string What;  // "ends early: 412 of 4,096 pixels decoded"
+};
 
 // What is known about an animation before its frames are composed.
 struct TAnimationInfo {
@@ -23,7 +30,15 @@ struct TAnimationInfo {
   int32_t LoopCount = -1;
   // Pixels of all frames as stored, each at its own size (the decoding work); 0 when unknown.
   int64_t StoredPixels = 0;
+  // Frames dropped or cut short among those decoded so far.
+  std::vector<TFrameProblem> Problems;
 };
+
+// A problem as the user reads it: "frame 3 of walk.gif ends early: ...". FileName is shown
+// without its folder.
+std::string FrameProblemText(const TFrameProblem& Problem, const std::string& FileName);
+// Every problem of Info that way.
+std::vector<std::string> FrameProblemTexts(const TAnimationInfo& Info, const std::string& FileName);
 
 class TFrameSource {
 public:
@@ -46,10 +61,11 @@ protected:
   int32_t FFramesRead = 0;
 };
 
-// Opens FileName with the source that fits its content: the frame-by-frame GIF source for GIF
-// files, the file-format framework for everything else it reads (PNG, APNG). Raises
+// Opens FileName with the source that fits its content, as the format registry recognises it:
+// the frame streams of the GIF and PNG codecs, the file-format framework for anything else it
+// reads. GIF frames are composed under Rules (browser rules show what people see). Raises
 // EImagingError naming the file when it cannot be read or holds no frame.
-std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName);
+std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules = TGifRules::Browser);
 
 // The delay the sheet data reports for frame Index: the file's own, or 100 ms when it has none.
 int32_t FrameDurationMs(const TAnimationInfo& Info, int32_t Index);

@@ -1,116 +1,60 @@
 #include "GifFrameSource.h"
 
-#include <cstring>
-
 #include "ImagingErrors.h"
-#include "ImagingFormatTable.h"
-#include "ImagingOperations.h"
-#include "ImagingUtility.h"
-#include "gif/GifComposition.h"
 
-TGifFrameSource::TGifFrameSource(const std::string& FileName) : FFileName(FileName) {
+TGifFrameSource::TGifFrameSource(const std::string& FileName, TGifRules Rules) : FFileName(FileName) {
   UseFileIO();
   FIO = CurrentIO();
   FHandle = FIO.Open(FileName.c_str(), OpenRead);
   try {
-    ScanGifAnimation(FIO, FHandle, FScan);
-    if (FScan.Frames.empty()) RaiseImagingError("The GIF file holds no image.", {});
+    FStream = std::make_unique<TGifFrameStream>(FIO, FHandle, Rules);
   } catch (...) {
     FIO.Close(FHandle);
-    FHandle = nullptr;
     throw;
   }
   FInfo.FormatName = "Graphics Interchange Format";
   FInfo.FormatExt = "gif";
-  FInfo.Width = FScan.Width;
-  FInfo.Height = FScan.Height;
-  FInfo.FrameCount = int32_t(FScan.Frames.size());
-  for (const TGifFrameRecord& Frame : FScan.Frames) FInfo.Delays.push_back(Frame.Delay);
-  FInfo.LoopCount = FScan.LoopCount;
+  FInfo.Width = FStream->Width();
+  FInfo.Height = FStream->Height();
+  uint16_t Repeats = 0;
+  // Plays: the stored repeats after the first play, counted unsigned (0: forever).
+  if (FStream->StoredRepeats(Repeats)) FInfo.LoopCount = Repeats == 0 ? 0 : int32_t(Repeats) + 1;
+  FInfo.StoredPixels = FStream->DecodedPixels();
+  FollowStream();
 }
 
 TGifFrameSource::~TGifFrameSource() {
-  ReleaseImageData(FCanvas);
-  ReleaseImageData(FFrame);
-  ReleaseImageData(FReplayFrame);
-  if (FHandle) FIO.Close(FHandle);
+  FStream.reset();
+  FIO.Close(FHandle);
 }
 
-bool TGifFrameSource::DecodeFrame(int32_t ScanIndex, TImageData& Image) {
-  const TGifFrameRecord& Frame = FScan.Frames[size_t(ScanIndex)];
-  // The LZW collector reads through the active I/O table, which other loads may have changed.
-  UseFileIO();
-  TColor32Rec Palette[256];
-  ReadGifFramePalette(FIO, FHandle, FScan, Frame, Palette);
-  if (!CreateImageData(Frame.Width, Frame.Height, TImageFormat::Index8, Image))
-    RaiseImagingError("Cannot create a frame of %d x %d pixels.", {Frame.Width, Frame.Height});
-  std::memcpy(Image.Palette, Palette, sizeof(Palette));
-  FBlocks.clear();
-  try {
-    CollectImageDataBlocks(FHandle, FBlocks);
-    DecodeLzwData(FBlocks, Frame.Width, Frame.Height, Frame.Interlaced, static_cast<uint8_t*>(Image.Bits));
-  } catch (const EImagingError&) {
-    return false; // the reader drops such a frame and keeps the others
-  }
-  return true;
-}
-
-void TGifFrameSource::Replay(TColor32Rec Background) {
-  FillRect(0, 0, FCanvas.Width, FCanvas.Height, Background);
-  // Start from the last full-size frame that restores the background: everything before it is
-  // wiped by its disposal anyway.
-  size_t Start = 0;
-  for (size_t J = FKept.size(); J-- > 1;) {
-    const TGifFrameRecord& R = FScan.Frames[size_t(FKept[J].ScanIndex)];
-    if (R.Width == FCanvas.Width && R.Height == FCanvas.Height && R.Disposal == dmRestoreBackground) {
-      Start = J;
-      break;
-    }
-  }
-  for (size_t J = Start; J < FKept.size(); ++J) {
-    const TGifFrameRecord& R = FScan.Frames[size_t(FKept[J].ScanIndex)];
-    if (R.Disposal == dmNoRemoval || R.Disposal == dmLeave) {
-      // It decoded the first time; the same bytes decode the same way again.
-      if (DecodeFrame(FKept[J].ScanIndex, FReplayFrame)) PasteOpaquePixels(FCanvas, FReplayFrame, R.Left, R.Top);
-    } else if (R.Disposal == dmRestoreBackground && J > Start) {
-      FillRect(R.Left, R.Top, R.Width, R.Height, Background);
-    }
-  }
+void TGifFrameSource::FollowStream() {
+  FInfo.FrameCount = FStream->FrameCount();
+  FInfo.Delays.clear();
+  for (int32_t I = 0; I < FInfo.FrameCount; ++I) FInfo.Delays.push_back(FStream->FrameDelay(I));
+  FInfo.Problems.clear();
+  for (const TGifFrameProblem& Problem : FStream->Problems()) FInfo.Problems.push_back({Problem.Frame, Problem.What});
 }
 
 bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
-  // Made on first use, not when opening: a caller checks the sheet size against the pixel-count
-  // limit between the two, and a tiny file can announce a canvas of gigabytes.
-  if (!IsImageDataValid(FCanvas) && FNextScanIndex < FScan.Frames.size() &&
-      !CreateImageData(FScan.Width, FScan.Height, TImageFormat::A8R8G8B8, FCanvas))
-    RaiseImagingError("Cannot create a canvas of %d x %d pixels.", {FScan.Width, FScan.Height});
-  while (FNextScanIndex < FScan.Frames.size()) {
-    const int32_t ScanIndex = int32_t(FNextScanIndex++);
-    if (!DecodeFrame(ScanIndex, FFrame)) {
-      // Later frames move up one place, as in a full load.
-      FInfo.Delays.erase(FInfo.Delays.begin() + ptrdiff_t(FKept.size()));
-      --FInfo.FrameCount;
-      continue;
-    }
-    const TGifFrameRecord& R = FScan.Frames[size_t(ScanIndex)];
-    const TColor32Rec* Palette = FFrame.Palette;
-    TColor32Rec Background = Palette[R.BackIndex];
-    const bool FromPrevious =
-        !FKept.empty() && FScan.Frames[size_t(FKept.back().ScanIndex)].Disposal != dmRestorePrevious;
-    if (FromPrevious) {
-      const TKeptFrame& Previous = FKept.back();
-      const TGifFrameRecord& P = FScan.Frames[size_t(Previous.ScanIndex)];
-      if (P.Disposal == dmRestoreBackground)
-        FillRect(P.Left, P.Top, P.Width, P.Height, P.HasTransparency ? Previous.TransColor : Background);
-    } else {
-      if (R.HasTransparency) Background = Palette[R.TransIndex];
-      Replay(Background);
-    }
-    PasteOpaquePixels(FCanvas, FFrame, R.Left, R.Top);
-    FKept.push_back({ScanIndex, Palette[R.TransIndex]});
-    ++FFramesRead;
-    Frame = &FCanvas;
-    return true;
+  // The I/O tables are shared by every load; another load may have switched them meanwhile.
+  UseFileIO();
+  const bool Got = FStream->NextFrame(Frame);
+  const bool Changed = FStream->FrameCount() != FInfo.FrameCount || FStream->Problems().size() != FInfo.Problems.size();
+  if (Changed) FollowStream();
+  if (Got) ++FFramesRead;
+  // A file whose frames all broke down (a cut-off download, a corrupt file) is no animation;
+  // told at the last frame, since a reader need not ask past it.
+  const bool Exhausted = !Got || FStream->FramesRead() == FStream->FrameCount();
+  if (Exhausted && !FStream->AnyPixelDecoded()) {
+    std::string Why = FStream->Problems().empty()
+                          ? std::string()
+                          : ": " + FrameProblemText({FStream->Problems().front().Frame, FStream->Problems().front().What}, FFileName);
+    RaiseImagingError("No frame of the file could be decoded%s.", {Why});
   }
-  return false;
+  return Got;
+}
+
+bool TGifFrameSource::PossibleColors(std::vector<uint32_t>& Colors) const {
+  return FStream->PossibleColors(Colors, 256);
 }

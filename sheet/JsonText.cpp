@@ -66,3 +66,9 @@ std::string JsonString(const std::string& Text) {
   }
   return Out + "\"";
 }
+
+std::string JsonStringArray(const std::vector<std::string>& Texts) {
+  std::string Array = "[";
+  for (size_t I = 0; I < Texts.size(); ++I) Array += (I ? ", " : "") + JsonString(Texts[I]);
+  return Array + "]";
+}

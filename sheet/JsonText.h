@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& Text);
+// Texts as a JSON array of string literals on one line: ["a", "b"].
+std::string JsonStringArray(const std::vector<std::string>& Texts);

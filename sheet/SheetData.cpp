@@ -20,6 +20,8 @@ TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& So
   D.Grid = Sheet.Layout;
   // A GIF without a looping extension plays once.
   D.Plays = Sheet.Info.LoopCount >= 0 ? Sheet.Info.LoopCount : 1;
+  D.Warnings = FrameProblemTexts(Sheet.Info, SourceName);
+  D.Warnings.insert(D.Warnings.end(), Sheet.Warnings.begin(), Sheet.Warnings.end());
 
   for (size_t Index = 0; Index < Sheet.Placements.size(); ++Index) {
     const TPlacedFrame& P = Sheet.Placements[Index];

@@ -50,6 +50,8 @@ struct TSheetDescription {
   std::vector<TSheetDataFrame> Frames;
   TSheetLayout Grid;     // the cell grid, for the grid block of the JSON data (packed: no cells)
   int32_t Plays = 1;     // 0: endless
+  // Frames dropped or cut short while decoding, and sheets too large for many GPUs.
+  std::vector<std::string> Warnings;
 };
 
 // SourceName names the animation file; ImageNames the sheets as the data file should refer to

@@ -69,6 +69,7 @@ void WriteMeta(std::ostringstream& J, const TSheetDescription& Sheet) {
         << (I + 1 < Sheet.Images.size() ? "," : "") << "\n";
     J << "    ],\n";
   }
+  if (!Sheet.Warnings.empty()) J << "    \"warnings\": " << JsonStringArray(Sheet.Warnings) << ",\n";
   J << "    \"scale\": \"1\",\n"
     << "    \"frameTags\": [\n"
     << "      { \"name\": " << JsonString(Sheet.Title) << ", \"from\": 0, \"to\": " << int64_t(Sheet.Frames.size()) - 1

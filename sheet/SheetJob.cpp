@@ -83,7 +83,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
                         {Result.HtmlOutput});
   }
 
-  std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input);
+  std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input, Job.Rules);
   if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
   std::vector<std::unique_ptr<TSafeOutputFile>> Sheets;
   const TSheetStreams Streams = [&](int32_t Sheet, int32_t SheetCount) -> TStream& {
@@ -92,8 +92,10 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     Sheets.push_back(std::make_unique<TSafeOutputFile>(Result.Outputs.back()));
     return Sheets.back()->Stream();
   };
-  Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, [&] { return OpenFrameSource(Job.Input); });
+  Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, [&] { return OpenFrameSource(Job.Input, Job.Rules); });
   Source.reset();
+  if (Job.Strict && !Result.Sheet.Info.Problems.empty())
+    RaiseImagingError("%s (refused with --strict).", {FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input)});
   Result.Output = Result.Outputs.front();
 
   std::unique_ptr<TSafeOutputFile> Data;

@@ -19,6 +19,8 @@ struct TSheetJob {
   bool Overwrite = false;
   // Refuse an input that declares more pixels than its size can justify (see InputBudget.h).
   bool BudgetByInputSize = false;
+  TGifRules Rules = TGifRules::Browser; // how GIF frames are composed
+  bool Strict = false;                  // a frame dropped or cut short fails the job
   TSheetOptions Options;
 };
 

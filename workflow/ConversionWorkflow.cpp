@@ -325,6 +325,8 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
     return {};
   }
   TConversionOutcome Outcome = ReportSheet(Result.Output);
+  for (const std::string& Problem : FrameProblemTexts(Result.Sheet.Info, Job.Input))
+    FHost.AppendLog("Warning: " + Problem);
   Outcome.Data = Result.DataOutput;
   // The window has no size limit to offer, so its hint is the one control it has: the columns.
   for (const TSheetSize& Size : Result.Sheet.Sheets)

@@ -31,6 +31,12 @@ bool IsLoopingExtension(const uint8_t* Id) {
 
 } // namespace
 
+int32_t LibraryLoopPlays(uint16_t StoredRepeats) {
+  int16_t Loops = int16_t(StoredRepeats);
+  if (Loops > 0) Loops = int16_t(uint16_t(Loops) + 1);
+  return Loops;
+}
+
 bool HasGifSignature(const uint8_t* Bytes, int32_t Count) {
   return Count >= 6 && std::memcmp(Bytes, "GIF", 3) == 0 &&
          (std::memcmp(Bytes + 3, "87a", 3) == 0 || std::memcmp(Bytes + 3, "89a", 3) == 0);
@@ -148,11 +154,7 @@ void TGifBlockWalker::ReadLoopingData() {
       uint8_t Bytes[2] = {};
       ReadBytes(Bytes, 2);
       Remaining -= 2;
-      int16_t Loops = int16_t(LittleEndian16(Bytes));
-      // The file stores repeats after the first play; plays are counted (0: forever). The sum
-      // wraps in 16 bits like the stored value does.
-      if (Loops > 0) Loops = int16_t(uint16_t(Loops) + 1);
-      OnLoopCount(Loops);
+      OnLoopCount(LittleEndian16(Bytes));
     } else if (EntryId == 2 && Remaining >= 2) {
       FIO.Seek(FHandle, 2, SeekFromCurrent); // buffering size, not used
       Remaining -= 2;
@@ -169,6 +171,8 @@ void TGifBlockWalker::ReadImageBlock() {
   Block.Top = LittleEndian16(Descriptor + 2);
   Block.Width = LittleEndian16(Descriptor + 4);
   Block.Height = LittleEndian16(Descriptor + 6);
+  Block.StoredWidth = Block.Width;
+  Block.StoredHeight = Block.Height;
   // Encoders that leave the size out (0) or overstate it mean the logical screen.
   if (Block.Width == 0 || Block.Width > FScreenWidth) Block.Width = FScreenWidth;
   if (Block.Height == 0 || Block.Height > FScreenHeight) Block.Height = FScreenHeight;

@@ -18,6 +18,8 @@ struct TGifImageBlock {
   int32_t Top = 0;
   int32_t Width = 0; // corrected: a size of 0 or beyond the logical screen means the screen
   int32_t Height = 0;
+  int32_t StoredWidth = 0; // as the descriptor stores them
+  int32_t StoredHeight = 0;
   bool HasLocalPal = false;
   int32_t LocalTableSize = 0; // entries
   bool Interlaced = false;
@@ -30,6 +32,11 @@ struct TGifImageBlock {
   int32_t TransIndex = 0;
   int32_t DelayMs = 0;
 };
+
+// The plays the library's "AnimationLoops" item reports for a stored repeat count: 0 forever,
+// otherwise repeats + 1, wrapping in 16 bits like the stored value does (so 32767 and more read
+// as negative or 0).
+int32_t LibraryLoopPlays(uint16_t StoredRepeats);
 
 // True when Bytes (Count of them) start with "GIF87a" or "GIF89a".
 bool HasGifSignature(const uint8_t* Bytes, int32_t Count);
@@ -53,9 +60,8 @@ protected:
   // Walks every block after the header up to the trailer, calling the hooks below.
   void ReadBlocks();
 
-  // The first looping extension of a run: Plays counts plays (0 forever; stored repeats + 1,
-  // wrapping in 16 bits like the stored value).
-  virtual void OnLoopCount(int32_t Plays) = 0;
+  // The first looping extension of a run, with the repeats it stores (0: forever).
+  virtual void OnLoopCount(uint16_t StoredRepeats) = 0;
   // Called with the position right after the image descriptor. Must read or skip the local
   // colour table, and the image data unless the block is outside the screen.
   virtual void OnImage(const TGifImageBlock& Block) = 0;

@@ -1,26 +1,26 @@
-// Composition of GIF animation frames.
-//
-// Normally frame i starts as a copy of composed frame i - 1, with frame i - 1's rectangle reset
-// when its disposal asks for that, and frame i pasted on top: one copy, at most one fill and
-// one paste, done row by row in a single pass so each output row is written while it is in
-// the cache. Only the first frame and a frame after a "restore previous" frame are rebuilt by
-// replaying earlier frames, starting at the last full-size frame that restores the background
-// (everything before it is wiped out by it).
+// Composition of GIF animation frames, in place on one canvas: frame i is drawn onto the canvas
+// that shows frame i - 1 after that frame's disposal. The only rule that needs more than the
+// canvas is "restore previous": browsers give back the area the frame covered as it was before,
+// so that area is saved; the library's rules rebuild the canvas as a replay of the earlier frames
+// over the next frame's background colour, so the replay's result is kept up to date as frames
+// go by, with a mask of the pixels the background colour fills.
 #include "gif/GifComposition.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ImagingErrors.h"
 #include "ImagingFormatTable.h"
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "ImagingUtility.h"
+#include "gif/GifLzw.h"
 
 namespace {
 
 // A frame's palette as 32-bit colours; alpha 0 marks the transparent index and the entries
-// beyond the file's colour table, which are never pasted.
+// beyond the file's colour table, which are never drawn.
 struct TPasteColors {
   uint32_t Colors[256];
   explicit TPasteColors(const TImageData& Frame) {
@@ -34,123 +34,174 @@ struct TPasteColors {
   }
 };
 
-// An uninitialised A8R8G8B8 image: every pixel is written by the caller right away, so the
-// zero fill of CreateImageData would be a wasted pass over the largest buffers of a load.
-void AllocateComposedFrame(int32_t Width, int32_t Height, TImageData& Image) {
-  size_t Size = 0;
-  if (!CheckedMul(size_t(Width) * size_t(Height), sizeof(uint32_t), Size) || Size > size_t(INT32_MAX))
-    RaiseImagingError("GIF composition of %d x %d pixels is too large.", {Width, Height});
-  Image = TImageData{};
-  Image.Bits = AllocMem(Size);
-  Image.Width = Width;
-  Image.Height = Height;
-  Image.Format = TImageFormat::A8R8G8B8;
-  Image.Size = int32_t(Size);
-}
-
-class TGifComposer {
-public:
-  TGifComposer(const TDynImageDataArray& Frames, const TFrameInfoList& Infos, int32_t Width,
-               int32_t Height, TDynImageDataArray& Output)
-      : FFrames(Frames), FInfos(Infos), FWidth(Width), FHeight(Height), FOutput(Output) {}
-
-  void BuildAnimationFrame(size_t I);
-
-private:
-  TColor32Rec PaletteEntry(size_t Frame, int32_t Index) const {
-    return FFrames[Frame].Palette[Index & 0xFF];
-  }
-  void FillFrameRect(TImageData& Out, const TFrameInfo& Info, TColor32Rec Color) {
-    FillImageRect(Out, Info.Left, Info.Top, Info.Width, Info.Height, &Color.Color);
-  }
-  void BuildFromPrevious(TImageData& Out, const TImageData& Previous, const TFrameInfo* Restore,
-                         TColor32Rec RestoreColor, size_t I);
-  void Replay(TImageData& Out, size_t I, TColor32Rec Background);
-
-  const TDynImageDataArray& FFrames;
-  const TFrameInfoList& FInfos;
-  int32_t FWidth;
-  int32_t FHeight;
-  // Composed frame i - 1 doubles as the cache of the previous result: it is not changed after
-  // it was built, so frame i can start from it directly without a second copy.
-  TDynImageDataArray& FOutput;
+// A frame's rectangle cut to the canvas.
+struct TCanvasRect {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  TCanvasRect(const TFrameInfo& Info, const TImageData& Canvas)
+      : Left(Info.Left), Top(Info.Top), Width(std::max(0, std::min(Info.Width, Canvas.Width - Info.Left))),
+        Height(std::max(0, std::min(Info.Height, Canvas.Height - Info.Top))) {}
+  bool Empty() const { return Width == 0 || Height == 0; }
 };
 
-void TGifComposer::BuildAnimationFrame(size_t I) {
-  TImageData& Out = FOutput[I];
-  const TFrameInfo& Info = FInfos[I];
-  TColor32Rec Background = PaletteEntry(I, Info.BackIndex);
-  const bool FromPrevious = I >= 1 && FInfos[I - 1].Disposal != dmRestorePrevious &&
-                            IsImageDataValid(FOutput[I - 1]);
-  if (FromPrevious) {
-    const TFrameInfo& Previous = FInfos[I - 1];
-    const bool Restore = Previous.Disposal == dmRestoreBackground;
-    const TColor32Rec RestoreColor =
-        Previous.HasTransparency ? PaletteEntry(I - 1, Previous.TransIndex) : Background;
-    BuildFromPrevious(Out, FOutput[I - 1], Restore ? &Previous : nullptr, RestoreColor, I);
-    return;
-  }
-  if (Info.HasTransparency) Background = PaletteEntry(I, Info.TransIndex);
-  AllocateComposedFrame(FWidth, FHeight, Out);
-  FillDWords(Out.Bits, Out.Size, Background.Color);
-  Replay(Out, I, Background);
-  PasteOpaquePixels(Out, FFrames[I], Info.Left, Info.Top);
+uint32_t* PixelAt(const TImageData& Image, int32_t X, int32_t Y) {
+  return static_cast<uint32_t*>(Image.Bits) + size_t(Y) * size_t(Image.Width) + size_t(X);
 }
 
-// Out = Previous, with the rectangle of Restore (if any) filled with RestoreColor and frame I
-// pasted on top, row by row.
-void TGifComposer::BuildFromPrevious(TImageData& Out, const TImageData& Previous,
-                                     const TFrameInfo* Restore, TColor32Rec RestoreColor, size_t I) {
-  AllocateComposedFrame(FWidth, FHeight, Out);
-  const TImageData& Frame = FFrames[I];
-  const TFrameInfo& Info = FInfos[I];
-  ImagingAssert(Info.Left >= 0 && Info.Top >= 0 && Info.Left + Frame.Width <= FWidth &&
-                Info.Top + Frame.Height <= FHeight);
-  ImagingAssert(!Restore || (Restore->Left >= 0 && Restore->Top >= 0 &&
-                             Restore->Left + Restore->Width <= FWidth &&
-                             Restore->Top + Restore->Height <= FHeight));
-  const TPasteColors Colors(Frame);
-  const size_t RowPixels = size_t(FWidth);
-  const auto* Source = static_cast<const uint32_t*>(Previous.Bits);
-  auto* Dest = static_cast<uint32_t*>(Out.Bits);
-  const auto* FrameRows = static_cast<const uint8_t*>(Frame.Bits);
-  for (int32_t Y = 0; Y < FHeight; ++Y, Source += RowPixels, Dest += RowPixels) {
-    std::memcpy(Dest, Source, RowPixels * sizeof(uint32_t));
-    if (Restore && Y >= Restore->Top && Y < Restore->Top + Restore->Height)
-      std::fill_n(Dest + Restore->Left, Restore->Width, RestoreColor.Color);
-    if (Y >= Info.Top && Y < Info.Top + Frame.Height)
-      Colors.PasteRow(Dest + Info.Left, FrameRows + size_t(Y - Info.Top) * size_t(Frame.Width), Frame.Width);
-  }
+void FillRect(TImageData& Image, const TCanvasRect& Rect, uint32_t Color) {
+  for (int32_t Y = Rect.Top; Y < Rect.Top + Rect.Height; ++Y)
+    std::fill_n(PixelAt(Image, Rect.Left, Y), Rect.Width, Color);
 }
 
-void TGifComposer::Replay(TImageData& Out, size_t I, TColor32Rec Background) {
-  size_t Start = 0;
-  for (size_t J = I; J-- > 1;) {
-    if (FInfos[J].Disposal == dmRestoreBackground && FFrames[J].Width == FWidth &&
-        FFrames[J].Height == FHeight) {
-      Start = J;
-      break;
+// The library's rules (the canvas is the screen grown to hold every frame, so frames always fit).
+class TLibraryCanvas : public TGifCanvas {
+public:
+  TLibraryCanvas(int32_t Width, int32_t Height, bool KeepReplay) : TGifCanvas(Width, Height) {
+    if (!KeepReplay) return;
+    if (!CreateImageData(Width, Height, TImageFormat::A8R8G8B8, FReplay))
+      RaiseImagingError("Cannot create a GIF canvas of %d x %d pixels.", {Width, Height});
+    FReplayBackground.assign(size_t(Width) * size_t(Height), 1);
+  }
+  ~TLibraryCanvas() override { ReleaseImageData(FReplay); }
+
+  void Compose(const TImageData& Frame, const TFrameInfo& Info) override {
+    TColor32Rec Background = Frame.Palette[Info.BackIndex & 0xFF];
+    if (FHasPrevious && FPrevious.Disposal != dmRestorePrevious) {
+      if (FPrevious.Disposal == dmRestoreBackground)
+        FillRect(FImage, TCanvasRect(FPrevious, FImage),
+                 FPrevious.HasTransparency ? FPreviousTransColor.Color : Background.Color);
+    } else {
+      // The first frame, or the one after a "restore previous" frame: the earlier frames
+      // replayed over this frame's background (its transparent colour when it has one).
+      if (Info.HasTransparency) Background = Frame.Palette[Info.TransIndex & 0xFF];
+      RestoreReplay(Background.Color);
     }
+    PasteOpaquePixels(FImage, Frame, Info.Left, Info.Top);
+    if (IsImageDataValid(FReplay)) AddToReplay(Frame, Info);
+    FPrevious = Info;
+    FPreviousTransColor = Frame.Palette[Info.TransIndex & 0xFF];
+    FHasPrevious = true;
   }
-  for (size_t J = Start; J < I; ++J) {
-    const TFrameInfo& Info = FInfos[J];
+
+private:
+  void RestoreReplay(uint32_t Background) {
+    if (!IsImageDataValid(FReplay)) {
+      FillDWords(FImage.Bits, FImage.Size, Background);
+      return;
+    }
+    const auto* Replay = static_cast<const uint32_t*>(FReplay.Bits);
+    auto* Out = static_cast<uint32_t*>(FImage.Bits);
+    for (size_t P = 0; P < FReplayBackground.size(); ++P) Out[P] = FReplayBackground[P] ? Background : Replay[P];
+  }
+
+  // The replay of the frames so far: kept frames are drawn, background-restoring ones leave
+  // their area to the background, and the last full-size one before the newest frame wipes out
+  // everything before it. "Restore previous" and reserved disposals leave no trace.
+  void AddToReplay(const TImageData& Frame, const TFrameInfo& Info) {
     switch (Info.Disposal) {
     case dmNoRemoval:
-    case dmLeave:
-      PasteOpaquePixels(Out, FFrames[J], Info.Left, Info.Top);
+    case dmLeave: {
+      PasteOpaquePixels(FReplay, Frame, Info.Left, Info.Top);
+      const TPasteColors Colors(Frame);
+      const auto* Src = static_cast<const uint8_t*>(Frame.Bits);
+      for (int32_t Y = 0; Y < Frame.Height; ++Y) {
+        uint8_t* Mask = &FReplayBackground[size_t(Info.Top + Y) * size_t(FImage.Width) + size_t(Info.Left)];
+        for (int32_t X = 0; X < Frame.Width; ++X)
+          if (Colors.Colors[Src[size_t(Y) * size_t(Frame.Width) + size_t(X)]] >> 24) Mask[X] = 0;
+      }
       break;
+    }
     case dmRestoreBackground:
-      // The start frame covers everything with background, which the initial fill already is.
-      if (J > Start) FillFrameRect(Out, Info, Background);
+      if (Info.Width == FImage.Width && Info.Height == FImage.Height) {
+        std::fill(FReplayBackground.begin(), FReplayBackground.end(), 1);
+      } else {
+        for (int32_t Y = Info.Top; Y < Info.Top + Info.Height; ++Y)
+          std::fill_n(&FReplayBackground[size_t(Y) * size_t(FImage.Width) + size_t(Info.Left)], Info.Width, 1);
+      }
       break;
     default:
-      // Restore-previous and the reserved values: the frame is gone before the next one.
       break;
     }
   }
-}
+
+  bool FHasPrevious = false;
+  TFrameInfo FPrevious;
+  TColor32Rec FPreviousTransColor{};
+  TImageData FReplay{};
+  std::vector<uint8_t> FReplayBackground; // 1 where the replay shows the background colour
+};
+
+// The browsers' rules: the canvas starts transparent, frames are clipped to it, disposal 2
+// clears to transparent and disposal 3 gives back exactly what the frame covered.
+class TBrowserCanvas : public TGifCanvas {
+public:
+  TBrowserCanvas(int32_t Width, int32_t Height) : TGifCanvas(Width, Height) {}
+
+  void Compose(const TImageData& Frame, const TFrameInfo& Info) override {
+    if (FHasPrevious) {
+      const TCanvasRect Previous(FPrevious, FImage);
+      if (FPrevious.Disposal == dmRestoreBackground) FillRect(FImage, Previous, 0);
+      if (FPrevious.Disposal == dmRestorePrevious) RestoreSaved(Previous);
+    }
+    const TCanvasRect Rect(Info, FImage);
+    if (Info.Disposal == dmRestorePrevious) Save(Rect);
+    PasteDecodedRows(Frame, Info, Rect);
+    FPrevious = Info;
+    FHasPrevious = true;
+  }
+
+private:
+  void Save(const TCanvasRect& Rect) {
+    FSaved.resize(size_t(Rect.Width) * size_t(Rect.Height));
+    for (int32_t Y = 0; Y < Rect.Height; ++Y)
+      std::memcpy(&FSaved[size_t(Y) * size_t(Rect.Width)], PixelAt(FImage, Rect.Left, Rect.Top + Y),
+                  size_t(Rect.Width) * sizeof(uint32_t));
+  }
+  void RestoreSaved(const TCanvasRect& Rect) {
+    for (int32_t Y = 0; Y < Rect.Height; ++Y)
+      std::memcpy(PixelAt(FImage, Rect.Left, Rect.Top + Y), &FSaved[size_t(Y) * size_t(Rect.Width)],
+                  size_t(Rect.Width) * sizeof(uint32_t));
+  }
+
+  // Draws the rows the data reached, in the order it stores them; a frame cut short shows the
+  // canvas beneath the rest.
+  void PasteDecodedRows(const TImageData& Frame, const TFrameInfo& Info, const TCanvasRect& Rect) {
+    if (Rect.Empty()) return;
+    const TPasteColors Colors(Frame);
+    const int64_t Total = int64_t(Frame.Width) * Frame.Height;
+    int64_t Remaining = Info.DecodedPixels < 0 ? Total : std::min(Info.DecodedPixels, Total);
+    const auto* Rows = static_cast<const uint8_t*>(Frame.Bits);
+    int32_t Row = 0;
+    int32_t Pass = 0;
+    while (Remaining > 0 && Row < Frame.Height) {
+      const int32_t Count = int32_t(std::min<int64_t>(Frame.Width, Remaining));
+      Remaining -= Count;
+      if (Row < Rect.Height)
+        Colors.PasteRow(PixelAt(FImage, Rect.Left, Rect.Top + Row), Rows + size_t(Row) * size_t(Frame.Width),
+                        std::min(Count, Rect.Width));
+      Row = Info.Interlaced ? AdvanceInterlacedRow(Row, Frame.Height, Pass) : Row + 1;
+    }
+  }
+
+  bool FHasPrevious = false;
+  TFrameInfo FPrevious;
+  std::vector<uint32_t> FSaved; // the area of the last "restore previous" frame, before it
+};
 
 } // namespace
+
+TGifCanvas::TGifCanvas(int32_t Width, int32_t Height) {
+  CheckPixelCountLimit(Width, Height, "GIF composition");
+  if (!CreateImageData(Width, Height, TImageFormat::A8R8G8B8, FImage))
+    RaiseImagingError("GIF composition of %d x %d pixels is too large.", {Width, Height});
+}
+
+TGifCanvas::~TGifCanvas() { ReleaseImageData(FImage); }
+
+std::unique_ptr<TGifCanvas> TGifCanvas::Create(TGifRules Rules, int32_t Width, int32_t Height,
+                                               bool AnyRestorePrevious) {
+  if (Rules == TGifRules::Browser) return std::make_unique<TBrowserCanvas>(Width, Height);
+  return std::make_unique<TLibraryCanvas>(Width, Height, AnyRestorePrevious);
+}
 
 void PasteOpaquePixels(TImageData& Dest, const TImageData& Src, int32_t X, int32_t Y) {
   ImagingAssert(Dest.Format == TImageFormat::A8R8G8B8 && Src.Format == TImageFormat::Index8);
@@ -158,7 +209,7 @@ void PasteOpaquePixels(TImageData& Dest, const TImageData& Src, int32_t X, int32
                 int64_t(Y) + Src.Height <= Dest.Height);
   const TPasteColors Colors(Src);
   const auto* SrcRow = static_cast<const uint8_t*>(Src.Bits);
-  auto* DestRow = static_cast<uint32_t*>(Dest.Bits) + size_t(Y) * size_t(Dest.Width) + size_t(X);
+  auto* DestRow = PixelAt(Dest, X, Y);
   for (int32_t Row = 0; Row < Src.Height; ++Row) {
     Colors.PasteRow(DestRow, SrcRow, Src.Width);
     SrcRow += Src.Width;
@@ -179,10 +230,15 @@ void BuildAnimationFrames(TDynImageDataArray& Frames, const TFrameInfoList& Info
     RaiseImagingError("GIF animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
                       "pixels (option MaxPixelCount).",
                       {Frames.size(), CompositionWidth, CompositionHeight, double(MaxPixelCount)});
+  bool AnyRestorePrevious = false;
+  for (size_t I = 0; I < Frames.size(); ++I) AnyRestorePrevious |= Infos[I].Disposal == dmRestorePrevious;
   TDynImageDataArray Output(Frames.size());
   try {
-    TGifComposer Composer(Frames, Infos, CompositionWidth, CompositionHeight, Output);
-    for (size_t I = 0; I < Frames.size(); ++I) Composer.BuildAnimationFrame(I);
+    const auto Canvas = TGifCanvas::Create(TGifRules::Library, CompositionWidth, CompositionHeight, AnyRestorePrevious);
+    for (size_t I = 0; I < Frames.size(); ++I) {
+      Canvas->Compose(Frames[I], Infos[I]);
+      if (!CloneImageData(Canvas->Image(), Output[I])) RaiseImagingError("Could not keep GIF frame %d.", {I});
+    }
   } catch (...) {
     for (TImageData& Image : Output) ReleaseImageData(Image);
     throw;

@@ -2,8 +2,7 @@
 // never on the (possibly buffered file) input itself.
 #include "gif/GifLzw.h"
 
-void CollectImageDataBlocks(TIOHandle Handle, TGifDataBlocks& Dest) {
-  const TIOTable IO = CurrentIO();
+void CollectImageDataBlocks(const TIOTable& IO, TIOHandle Handle, TGifDataBlocks& Dest) {
   const int32_t InputSize = MeasureInput(IO, Handle);
   uint8_t Byte = 0;
   if (IO.Read(Handle, &Byte, 1) != 1) return;

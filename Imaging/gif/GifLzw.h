@@ -11,14 +11,35 @@
 // length-prefixed sub-blocks up to and including the zero-length terminator.
 using TGifDataBlocks = std::vector<uint8_t>;
 
-// Copies one image's data from Handle (through CurrentIO) into Dest. Stops after the terminator
-// or at the end of the input, so a truncated file yields a shorter copy.
-void CollectImageDataBlocks(TIOHandle Handle, TGifDataBlocks& Dest);
+// Copies one image's data from Handle (through IO) into Dest. Stops after the terminator or at
+// the end of the input, so a truncated file yields a shorter copy.
+void CollectImageDataBlocks(const TIOTable& IO, TIOHandle Handle, TGifDataBlocks& Dest);
 
-// Decodes Source into Dest (Width * Height bytes, rows of Width bytes), which comes zero-filled
-// as a newly created frame does. Interlaced selects the four-pass row order. Raises
-// EImagingError "Error when decoding GIF LZW data" on bad data; a stream that ends early with
-// an end code leaves the pixels it did not reach at 0.
+// The minimum code sizes a decoder accepts. The format allows 2 to 8 and this library has always
+// read up to 9; browsers decode 1 to 11 (codes are at most 12 bits either way).
+struct TLzwCodeSizes {
+  uint32_t Smallest;
+  uint32_t Largest;
+};
+constexpr TLzwCodeSizes LibraryCodeSizes{2, 9};
+constexpr TLzwCodeSizes BrowserCodeSizes{1, 11};
+
+// How far a code stream got.
+struct TLzwDecodeResult {
+  int64_t Decoded = 0;         // pixels written, in stored order (interlaced: pass by pass)
+  bool EndedByEndCode = false; // an end code came before the frame was full
+  bool CodeSizeRejected = false;
+};
+
+// Decodes as much of Source into Dest (Width * Height bytes, rows of Width bytes, zero-filled
+// as a newly created frame is) as it holds, never raising for bad data. Interlaced selects the
+// four-pass row order; the pixels not reached stay 0.
+TLzwDecodeResult DecodeLzwPixels(const TGifDataBlocks& Source, int32_t Width, int32_t Height,
+                                 bool Interlaced, uint8_t* Dest, TLzwCodeSizes CodeSizes);
+
+// The library's decoding: DecodeLzwPixels with LibraryCodeSizes, raising EImagingError "Error
+// when decoding GIF LZW data" unless the frame is complete. A stream that ends early with an end
+// code is complete: the pixels it did not reach stay 0.
 void DecodeLzwData(const TGifDataBlocks& Source, int32_t Width, int32_t Height, bool Interlaced,
                    uint8_t* Dest);
 

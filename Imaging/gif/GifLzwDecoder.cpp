@@ -85,9 +85,9 @@ struct TLzwStringTable {
   std::array<uint16_t, MaxCodeCount> Length;
 };
 
-// Decodes into the zero-filled Out (Total pixels in decoding order) and returns how many pixels
-// were decoded; the pixels after them stay 0.
-size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Out, size_t Total) {
+// Decodes into the zero-filled Out (Total pixels in decoding order) as far as the codes go; the
+// pixels after them stay 0.
+TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Out, size_t Total) {
   const uint32_t ClearCode = 1u << MinCodeSize;
   const uint32_t EndCode = ClearCode + 1;
   const uint32_t FirstFreeCode = ClearCode + 2;
@@ -95,8 +95,11 @@ size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Ou
   const int32_t InitialWidth = int32_t(MinCodeSize) + 1;
 
   auto Table = std::make_unique<TLzwStringTable>();
+  // With a minimum code size of 1 the first free code already fills the initial width; browsers
+  // then widen the codes one step late (when the table reaches 8 entries), and so does this.
+  const uint32_t InitialMaxCode = (1u << InitialWidth) > FirstFreeCode ? 1u << InitialWidth : 2u << InitialWidth;
   int32_t CodeWidth = InitialWidth;
-  uint32_t MaxCode = 1u << CodeWidth;
+  uint32_t MaxCode = InitialMaxCode;
   uint32_t NextFree = FirstFreeCode;
   // A stream that does not open with a clear code is read as if it did: its first code is a
   // literal and adds no table entry, as other decoders do.
@@ -113,7 +116,7 @@ size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Ou
     if (Code == ClearCode) {
       // Also when several clear codes follow each other: each is just another reset.
       CodeWidth = InitialWidth;
-      MaxCode = 1u << CodeWidth;
+      MaxCode = InitialMaxCode;
       NextFree = FirstFreeCode;
       ExpectLiteral = true;
       EndIsLiteral = true;
@@ -161,35 +164,37 @@ size_t DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Ou
     }
     if (Pos < Total) Code = Reader.ReadCode(CodeWidth);
   }
-  // A frame whose last row is complete is whole, even when its code stream ends right there
-  // without an end code; running out of data before that is the error.
-  if (Pos < Total && Code == EndOfData) RaiseImagingError(LzwDecodingError);
-  // An end code stopped decoding early, so no later string overwrites what the last copy may
-  // have written past its run: give those bytes back their 0. The rest of Out was never written;
-  // clearing only these few bytes leaves the untouched pages of a huge frame untouched.
+  // Decoding stopped early, so no later string overwrites what the last copy may have written
+  // past its run: give those bytes back their 0. The rest of Out was never written; clearing
+  // only these few bytes leaves the untouched pages of a huge frame untouched.
   if (Pos < Total) std::memset(Out + Pos, 0, std::min(Total - Pos, OverCopyBytes));
-  return Pos;
+  TLzwDecodeResult Result;
+  Result.Decoded = int64_t(Pos);
+  // A frame whose last row is complete is whole, even when its code stream ends right there
+  // without an end code; running out of data before that is what makes a frame short.
+  Result.EndedByEndCode = Pos < Total && Code != EndOfData;
+  return Result;
 }
 
 } // namespace
 
-void DecodeLzwData(const TGifDataBlocks& Source, int32_t Width, int32_t Height, bool Interlaced,
-                   uint8_t* Dest) {
+TLzwDecodeResult DecodeLzwPixels(const TGifDataBlocks& Source, int32_t Width, int32_t Height,
+                                 bool Interlaced, uint8_t* Dest, TLzwCodeSizes CodeSizes) {
   ImagingAssert(Width > 0 && Height > 0 && Dest != nullptr);
-  if (Source.empty()) RaiseImagingError(LzwDecodingError);
+  TLzwDecodeResult Rejected;
+  Rejected.CodeSizeRejected = true;
+  if (Source.empty()) return TLzwDecodeResult{};
   const uint32_t MinCodeSize = Source[0];
-  if (MinCodeSize < 2 || MinCodeSize > 9) RaiseImagingError(LzwDecodingError);
+  if (MinCodeSize < CodeSizes.Smallest || MinCodeSize > CodeSizes.Largest) return Rejected;
 
   TLzwBitReader Reader(Source);
   const size_t RowSize = size_t(Width);
   const size_t Total = RowSize * size_t(Height);
-  if (!Interlaced) {
-    DecodeCodeStream(Reader, MinCodeSize, Dest, Total);
-    return;
-  }
+  if (!Interlaced) return DecodeCodeStream(Reader, MinCodeSize, Dest, Total);
   // Interlaced rows arrive out of order; decode them in arrival order, then place each row.
   std::vector<uint8_t> Arrived(Total);
-  const size_t Written = DecodeCodeStream(Reader, MinCodeSize, Arrived.data(), Total);
+  const TLzwDecodeResult Result = DecodeCodeStream(Reader, MinCodeSize, Arrived.data(), Total);
+  const size_t Written = size_t(Result.Decoded);
   int32_t Row = 0;
   int32_t Pass = 0;
   for (size_t Start = 0; Start < Written && Row < Height; Start += RowSize) {
@@ -197,6 +202,14 @@ void DecodeLzwData(const TGifDataBlocks& Source, int32_t Width, int32_t Height, 
                 std::min(RowSize, Written - Start));
     Row = AdvanceInterlacedRow(Row, Height, Pass);
   }
+  return Result;
+}
+
+void DecodeLzwData(const TGifDataBlocks& Source, int32_t Width, int32_t Height, bool Interlaced,
+                   uint8_t* Dest) {
+  const TLzwDecodeResult Result = DecodeLzwPixels(Source, Width, Height, Interlaced, Dest, LibraryCodeSizes);
+  const bool Complete = Result.Decoded == int64_t(Width) * Height || Result.EndedByEndCode;
+  if (Result.CodeSizeRejected || !Complete) RaiseImagingError(LzwDecodingError);
 }
 
 int32_t AdvanceInterlacedRow(int32_t Row, int32_t Height, int32_t& Pass) {

@@ -27,16 +27,20 @@ enum TDisposalMethod : uint8_t {
   dmReserved7 = 7,
 };
 
-// One frame as read, parallel to the frame images for the duration of one load.
+// One frame's placement and settings, as composition needs them.
 struct TFrameInfo {
   int32_t Left = 0;
   int32_t Top = 0;
-  int32_t Width = 0;  // after the corrections to the logical screen
+  int32_t Width = 0;  // library rules: after the corrections to the logical screen
   int32_t Height = 0;
   TDisposalMethod Disposal = dmNoRemoval;
   bool HasTransparency = false;
   bool HasLocalPal = false;
   int32_t TransIndex = 0;
   int32_t BackIndex = 0; // the logical screen's background index
+  bool Interlaced = false;
+  // Pixels decoded, in the order the data stores them (interlaced: pass by pass); -1 for all.
+  // Browser rules show only these and leave the canvas beneath the rest.
+  int64_t DecodedPixels = -1;
 };
 using TFrameInfoList = std::vector<TFrameInfo>;

@@ -7,8 +7,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ImagingFileFormats.h"
+#include "ImagingIO.h"
+
+// How frames are composed (option GifCompositionRulesOption).
+enum class TGifRules : int32_t {
+  // The library's own: the canvas is the screen grown to hold every frame, filled with the
+  // background colour; "restore previous" replays the earlier frames; broken frames are dropped.
+  Library = 0,
+  // What browsers show: a transparent canvas of the screen's size (grown only for a larger first
+  // frame), frames clipped to it, "restore previous" gives back the canvas as it was, frames cut
+  // short keep what was decoded, minimum code sizes 1 to 11.
+  Browser = 1,
+};
 
 class TGIFFileFormat : public TImageFileFormat {
 public:
@@ -21,6 +37,9 @@ public:
   // frames at their own sizes. Bound to option GifLoadAnimatedOption.
   bool LoadAnimated() const { return FLoadAnimated != 0; }
   void SetLoadAnimated(bool Value) { FLoadAnimated = Value ? OptionTrue : 0; }
+  // The rules composed frames follow; bound to option GifCompositionRulesOption (default Library).
+  TGifRules CompositionRules() const { return FCompositionRules == 1 ? TGifRules::Browser : TGifRules::Library; }
+  void SetCompositionRules(TGifRules Value) { FCompositionRules = int32_t(Value); }
 
 protected:
   void SetUpFormat() override;
@@ -37,6 +56,68 @@ private:
   uint16_t FrameDelayForSaving(int32_t ImageIndex) const;
 
   int32_t FLoadAnimated = OptionTrue; // 32-bit boolean: 0 false, anything else true
+  int32_t FCompositionRules = 0;      // a TGifRules value
+};
+
+// A frame that was dropped or shown only in part, and why ("ends early: 412 of 4096 pixels
+// decoded"). Frame is the image block's place in the file, counted from 0.
+struct TGifFrameProblem {
+  int32_t Frame = 0;
+  std::string What;
+};
+
+struct TFrameInfo;
+
+// The frames of a GIF file, decoded and composed one at a time: the block structure is read once
+// on opening (answering the canvas size, frame count, delays and loop count before any pixel is
+// decoded), then each frame is decoded and composed onto the previous one. Memory holds one
+// canvas and one frame's indices (plus what "restore previous" needs), never the animation.
+class TGifFrameStream {
+public:
+  // Reads the block structure at Handle through IO (which must stay open while the stream is
+  // used). Raises EImagingError when the data is not a GIF.
+  TGifFrameStream(const TIOTable& IO, TIOHandle Handle, TGifRules Rules);
+  ~TGifFrameStream();
+  TGifFrameStream(const TGifFrameStream&) = delete;
+  TGifFrameStream& operator=(const TGifFrameStream&) = delete;
+
+  // The canvas every composed frame fills.
+  int32_t Width() const;
+  int32_t Height() const;
+  // Frames found. Under library rules a frame whose data turns out broken is dropped when it is
+  // reached, and the count (and the later delays' places) shrink with it.
+  int32_t FrameCount() const;
+  // Milliseconds frame Index is shown; -1 when its graphic control extension is missing. Under
+  // library rules a frame after a dropped one inherits that one's delay when it has none itself,
+  // as the library's "FrameDelay" items always have.
+  int32_t FrameDelay(int32_t Index) const;
+  // The repeats the file stores (0: forever); false when it has no looping extension.
+  bool StoredRepeats(uint16_t& Repeats) const;
+  // Pixels of all frames as stored, each at its own size: the decoding work ahead.
+  int64_t DecodedPixels() const;
+  // Every colour (A8R8G8B8 value) a composed frame's pixel can take, from the colour tables;
+  // false when there are more than MaxColors of them.
+  bool PossibleColors(std::vector<uint32_t>& Colors, size_t MaxColors) const;
+
+  // Called before each frame's pixels are allocated, with the number of frames handed out so far
+  // and the frame's record: a caller that keeps frames refuses one here by raising.
+  void SetFrameCheck(std::function<void(int32_t Index, const TFrameInfo& Info)> Check);
+  // Decodes the next frame and composes it onto the canvas, to which Frame then points (valid
+  // until the next call). False after the last frame.
+  bool NextFrame(const TImageData*& Frame);
+  // Decodes the next frame without composing it: Frame becomes an Index8 image of the frame's own
+  // size with its palette (alpha 0 at the transparent index), Info its record. False at the end.
+  bool NextRawFrame(TImageData& Frame, TFrameInfo& Info);
+  // Frames handed out so far.
+  int32_t FramesRead() const;
+  // Whether any frame handed out so far showed a decoded pixel.
+  bool AnyPixelDecoded() const;
+  // Frames dropped or cut short so far (under library rules also those the block walk dropped).
+  const std::vector<TGifFrameProblem>& Problems() const;
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
 };
 
 // Module start-up: adds the handler to the framework's list (after PNG).

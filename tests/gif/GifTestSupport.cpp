@@ -6,7 +6,7 @@
 
 #include "ImagingFileFormats.h"
 #include "ImagingIO.h"
-#include "gif/GifReader.h"
+#include "gif/GifBlockWalker.h"
 
 std::string GifFixturePath(const std::string& Name) {
   return std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/gif/" + Name;
@@ -27,12 +27,22 @@ bool LoadGifBytes(const TBytes& Bytes, TFrames& Frames, bool Animated) {
 void ReadGifBytes(const TBytes& Bytes, TReaderResult& Result) {
   UseMemoryIO();
   TMemoryBlockHandle Block = MakeMemoryHandle(const_cast<uint8_t*>(Bytes.data()), int32_t(Bytes.size()));
+  TGifFrameStream Stream(CurrentIO(), &Block, TGifRules::Library);
+  TImageData Frame{};
+  TFrameInfo Info;
+  while (Stream.NextRawFrame(Frame, Info)) {
+    Result.Frames.Images.push_back(Frame);
+    Result.Infos.push_back(Info);
+    Frame = TImageData{};
+  }
+  Result.CompositionWidth = Stream.Width();
+  Result.CompositionHeight = Stream.Height();
+  // The items a load through the handler gives.
   GifMetadata().ClearMetaItems();
-  TGifReader Reader(&Block, Result.Frames.Images, GifMetadata());
-  Reader.ReadFile();
-  Result.Infos = Reader.FrameInfos();
-  Result.CompositionWidth = Reader.CompositionWidth();
-  Result.CompositionHeight = Reader.CompositionHeight();
+  for (int32_t I = 0; I < Stream.FrameCount(); ++I)
+    if (Stream.FrameDelay(I) >= 0) GifMetadata().SetMetaItem("FrameDelay", Stream.FrameDelay(I), I);
+  uint16_t Repeats = 0;
+  if (Stream.StoredRepeats(Repeats)) GifMetadata().SetMetaItem("AnimationLoops", LibraryLoopPlays(Repeats), 0);
 }
 
 namespace {

@@ -24,7 +24,7 @@ TMetadata& GifMetadata();
 // result is returned. LoadAnimated is restored afterwards.
 bool LoadGifBytes(const TBytes& Bytes, TFrames& Frames, bool Animated);
 
-// Raw frames and their records straight from the reader, as one load sees them.
+// Raw frames and their records straight from the frame stream (library rules), as one load sees them.
 struct TReaderResult {
   TFrames Frames;
   TFrameInfoList Infos;

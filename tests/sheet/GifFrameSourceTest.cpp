@@ -44,7 +44,7 @@ void ExpectSameFrames(const std::string& File) {
   }
   std::unique_ptr<TGifFrameSource> Streamed;
   try {
-    Streamed = std::make_unique<TGifFrameSource>(File);
+    Streamed = std::make_unique<TGifFrameSource>(File, TGifRules::Library);
   } catch (const EBaseException& E) {
     EXPECT_FALSE(LoadError.empty()) << "only the streaming source fails: " << E.Message();
     return;
@@ -54,9 +54,9 @@ void ExpectSameFrames(const std::string& File) {
   // pixel-count limit; the frame-by-frame source holds one, and the sheet has its own check.
   if (!Loaded && LoadError.find("pixel-count limit") != std::string::npos) return;
   if (!Loaded) {
-    // The scan does not decode, so a file whose every frame is broken opens; then no frame may
-    // come out of it, or the two disagree.
-    EXPECT_FALSE(Streamed->NextFrame(Frame)) << "only the framework fails: " << LoadError;
+    // The scan does not decode, so a file whose every frame is broken opens; then reading its
+    // frames must fail too, or the two disagree.
+    EXPECT_THROW(Streamed->NextFrame(Frame), EImagingError) << "only the framework fails: " << LoadError;
     return;
   }
   int32_t Index = 0;
@@ -126,7 +126,7 @@ TEST(GifFrameSource, DroppedFrameShortensTheSheet) {
   Gif[GifCodeSizeOffset(Gif, Images[3])] = 12;
   WriteBytes(Scratch.File("in.gif"), Gif);
 
-  TGifFrameSource Source(Scratch.File("in.gif"));
+  TGifFrameSource Source(Scratch.File("in.gif"), TGifRules::Library);
   EXPECT_EQ(Source.Info().FrameCount, 7); // the scan does not decode
   TMemoryStream Out;
   TSheetOptions Options;
@@ -147,7 +147,7 @@ TEST(GifFrameSource, OversizedSheetRefusedBeforeRendering) {
   const std::vector<uint8_t> Gif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x00, 0, 0,
                                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
   WriteBytes(Scratch.File("huge.gif"), Gif);
-  TGifFrameSource Source(Scratch.File("huge.gif"));
+  TGifFrameSource Source(Scratch.File("huge.gif"), TGifRules::Library);
   EXPECT_EQ(Source.Info().Width, 16000);
   TMemoryStream Out;
   TSheetOptions Options;
