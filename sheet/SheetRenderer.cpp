@@ -152,6 +152,7 @@ std::unique_ptr<TPngRowWriter> StartSheetImage(const TSheetStreams& Streams, int
   TPngRowWriterOptions Png;
   Png.Compression = Options.Compression;
   Png.Palette = Palette;
+  Png.CompressionChunkSize = Options.CompressionChunkSize;
   return std::make_unique<TPngRowWriter>(Streams(Sheet, SheetCount), Size.Width, Size.Height, Png);
 }
 

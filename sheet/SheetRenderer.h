@@ -6,6 +6,7 @@
 // limit) and write each sheet once every frame is known.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ struct TSheetOptions {
   int32_t Extrude = 0;            // copies of each cell's edge pixels around it
   TSheetColorMode ColorMode = TSheetColorMode::Auto;
   TPngCompression Compression = TPngCompression::Default;
+  size_t CompressionChunkSize = TPngRowWriterOptions().CompressionChunkSize; // see TPngRowWriterOptions
   // Called after every frame read from the source for the sheets, so a window can repaint and
   // count progress during a long sheet.
   std::function<void()> AfterFrame;

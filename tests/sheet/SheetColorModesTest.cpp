@@ -19,7 +19,7 @@ enum class TInput { Walk, LocalColours, FewColourApng, ManyColourApng };
 
 // Animated PNGs of 320 x 240 x 6 frames written by the core: one of 40 colours (some of them
 // see-through), one of noise. Six frames on three columns make a 960 x 480 sheet, several chunks
-// of compression work either way. Their sources cannot tell colours before decoding.
+// of 256 KiB of compression work either way. Their sources cannot tell colours before decoding.
 std::string WriteApng(const std::string& FileName, bool ManyColours) {
   TDynImageDataArray Frames(6);
   uint32_t Seed = 7;
@@ -129,6 +129,8 @@ TEST_P(SheetOutputKinds, ReadBackAsTheComposedFrames) {
   Job.Options.Margin = C.Margin;
   Job.Options.ColorMode = C.Mode;
   Job.Options.Compression = C.Compression;
+  // Small chunks of compression work, so the larger sheets are compressed in several on workers.
+  Job.Options.CompressionChunkSize = 256 * 1024;
   const TSheetJobResult Result = RunSheetJob(Job);
 
   const std::vector<uint8_t> File = ReadBytes(Job.Output);
