@@ -1,7 +1,6 @@
 // libFuzzer harness of the sprite-sheet engine's PNG path as the command line runs it: the
 // input-size budget on what the file declares, the PNG frame stream composing one frame at a
-// time, and a grid sheet rendered into a memory stream. The library's default pixel-count limit
-// holds, so the budget is what keeps small inputs from buying large work.
+// time, and a grid sheet rendered into a memory stream.
 //
 // Errors are the expected outcome for most inputs and are swallowed; a broken assertion is a
 // programming error and aborts, so the fuzzer reports it like a crash.
@@ -37,13 +36,16 @@ void AbortOnAssertion(const EBaseException& E) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitImaging();
+  // The budget lets a few hundred bytes of a 1-bit PNG declare millions of pixels, as such a file
+  // can hold; under the fuzzer's instrumentation filtering and writing them takes seconds (some
+  // forty times the plain build), so the limit is lowered as in the other harnesses.
+  MaxPixelCount = 1 << 20;
   std::atexit([] { std::remove(ScratchFile().c_str()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  // Up to 2 KiB, the budget allows a canvas of 32 Mi pixels, and the canvas, a frame and a row
-  // of cells stay within libFuzzer's memory limit; the code paths are those of larger files.
+  // Small inputs keep each run fast; the code paths are those of larger files.
   if (Size > 2048) return 0;
   FILE* File = std::fopen(ScratchFile().c_str(), "wb");
   if (!File) return 0;
