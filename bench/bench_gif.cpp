@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ImagingFileFormats.h"
+#include "ImagingIO.h"
 #include "ImagingOperations.h"
 #include "ImagingStartup.h"
 #include "gif/ImagingGif.h"
@@ -84,6 +85,65 @@ void WarmUpAllocator() {
 void BM_TessaryDecodeAndCompose(benchmark::State& State) { LoadWithTessary(State, true); }
 void BM_TessaryDecodeOnly(benchmark::State& State) { LoadWithTessary(State, false); }
 
+// Every frame decoded and composed through the frame stream, one canvas kept: what a sheet pays.
+void StreamFrames(benchmark::State& State, const std::vector<uint8_t>& File, TGifRules Rules, int32_t Expected) {
+  for (auto _ : State) {
+    UseMemoryIO();
+    TMemoryBlockHandle Block = MakeMemoryHandle(const_cast<uint8_t*>(File.data()), int32_t(File.size()));
+    TGifFrameStream Stream(CurrentIO(), &Block, Rules);
+    const TImageData* Frame = nullptr;
+    int32_t Count = 0;
+    while (Stream.NextFrame(Frame)) ++Count;
+    if (Count != Expected) State.SkipWithError("stream failed");
+  }
+  State.counters["frames/s"] =
+      benchmark::Counter(double(State.iterations()) * Expected, benchmark::Counter::kIsRate);
+}
+
+void BM_TessaryStreamBrowserRules(benchmark::State& State) {
+  StreamFrames(State, AnimationFile(), TGifRules::Browser, FrameCount);
+}
+
+// 4000 frames of 64 x 64 alternating "leave" and "restore previous": under the library's rules
+// each frame after a restoring one is the replay of all earlier ones, which must not cost time
+// growing with the frame count.
+constexpr int32_t AlternatingFrames = 4000;
+
+const std::vector<uint8_t>& AlternatingFile() {
+  static const std::vector<uint8_t> File = [] {
+    TDynImageDataArray Frames(AlternatingFrames);
+    for (int32_t F = 0; F < AlternatingFrames; ++F) {
+      CreateImageData(64, 64, TImageFormat::Index8, Frames[size_t(F)]);
+      auto* Bits = static_cast<uint8_t*>(Frames[size_t(F)].Bits);
+      for (int32_t P = 0; P < 64 * 64; ++P) Bits[P] = uint8_t((P / 64 + F) % 4);
+      for (int32_t I = 0; I < 4; ++I) Frames[size_t(F)].Palette[I] = TColor32Rec{{uint8_t(60 * I), 0, 0, 255}};
+    }
+    Gif().Metadata()->ClearMetaItemsForSaving();
+    std::vector<uint8_t> Bytes(size_t(64) * 64 * AlternatingFrames * 2);
+    int32_t Size = int32_t(Bytes.size());
+    if (!Gif().SaveToMemory(Bytes.data(), Size, Frames)) std::abort();
+    Bytes.resize(size_t(Size));
+    ReleaseImageDataArray(Frames);
+    // The writer's graphic control extensions get alternating disposals 1 and 3.
+    int32_t Frame = 0;
+    for (size_t I = 0; I + 3 < Bytes.size(); ++I)
+      if (Bytes[I] == 0x21 && Bytes[I + 1] == 0xF9 && Bytes[I + 2] == 4) {
+        Bytes[I + 3] = uint8_t((Bytes[I + 3] & ~0x1C) | ((Frame++ % 2 ? 3 : 1) << 2));
+        I += 7;
+      }
+    if (Frame != AlternatingFrames) std::abort();
+    return Bytes;
+  }();
+  return File;
+}
+
+void BM_AlternatingRestorePreviousLibraryRules(benchmark::State& State) {
+  StreamFrames(State, AlternatingFile(), TGifRules::Library, AlternatingFrames);
+}
+void BM_AlternatingRestorePreviousBrowserRules(benchmark::State& State) {
+  StreamFrames(State, AlternatingFile(), TGifRules::Browser, AlternatingFrames);
+}
+
 struct TMemoryReader {
   const std::vector<uint8_t>* Bytes;
   size_t Pos;
@@ -116,6 +176,9 @@ void BM_GiflibSlurp(benchmark::State& State) {
 BENCHMARK(BM_TessaryDecodeAndCompose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TessaryDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessaryStreamBrowserRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlternatingRestorePreviousLibraryRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlternatingRestorePreviousBrowserRules)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -39,6 +39,10 @@ bool IsEarlierFrame(const std::string& Name, const std::string& Stem) {
 
 TFrameFolder::TFrameFolder(const std::string& Folder, const std::string& Stem) : FFolder(Folder), FStem(Stem) {
   std::error_code Error;
+  // The folders this run makes, deepest first, so a failed run can take them away again.
+  for (fs::path Missing = fs::absolute(Folder, Error); !Missing.empty() && !fs::exists(Missing, Error);
+       Missing = Missing.parent_path())
+    FCreatedFolders.push_back(Missing.string());
   fs::create_directories(Folder, Error);
   if (!fs::is_directory(Folder))
     RaiseImagingError("Cannot create the folder \"%s\": %s.", {Folder, Error.message()});
@@ -57,6 +61,7 @@ TFrameFolder::~TFrameFolder() {
   if (FDone) return;
   std::error_code Ignored;
   fs::remove_all(FTemporary, Ignored);
+  for (const std::string& Created : FCreatedFolders) fs::remove(Created, Ignored); // only while empty
 }
 
 std::string TFrameFolder::FrameName(int32_t Index, int32_t Digits) const {

@@ -16,7 +16,8 @@ class TFrameFolder {
 public:
   // Creates Folder when missing and the temporary folder inside it; Stem names the frames.
   TFrameFolder(const std::string& Folder, const std::string& Stem);
-  // Removes the temporary folder and whatever it holds unless Finish succeeded.
+  // Removes the temporary folder and whatever it holds unless Finish succeeded, and the folders
+  // the constructor created.
   ~TFrameFolder();
   TFrameFolder(const TFrameFolder&) = delete;
   TFrameFolder& operator=(const TFrameFolder&) = delete;
@@ -34,6 +35,7 @@ private:
   std::string FStem;
   std::string FTemporary;
   std::vector<std::string> FWritten; // file names (no folder)
+  std::vector<std::string> FCreatedFolders;
   std::unique_ptr<TCleanupOnSignal> FCleanup;
   bool FDone = false;
 };

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "gif/GifBlockWalker.h"
+#include "gif/ImagingGif.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "ImagingIO.h"
 #include "ImagingTypes.h"
 #include "gif/GifTypes.h"
+#include "gif/ImagingGif.h"
 
 // An image descriptor and the graphic control in force for it, as read.
 struct TGifImageBlock {
@@ -38,8 +39,6 @@ struct TGifImageBlock {
 // as negative or 0).
 int32_t LibraryLoopPlays(uint16_t StoredRepeats);
 
-// True when Bytes (Count of them) start with "GIF87a" or "GIF89a".
-bool HasGifSignature(const uint8_t* Bytes, int32_t Count);
 
 // Reads Entries colours (RGB) at the handle's position into the 256 entries of Palette, opaque;
 // the entries beyond them are cleared.

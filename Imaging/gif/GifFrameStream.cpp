@@ -54,8 +54,11 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
     const TGifFrameRecord& Record = Scan.Frames[Next];
     Info = Record.Info;
     if (Check) Check(FramesRead, Info);
-    ReleaseImageData(Indices);
-    if (Info.Width > 0 && Info.Height > 0 &&
+    // The buffer of the previous frame serves again when the size is the same (it is all zeros
+    // where the decoder does not write, see below).
+    if (IsImageDataValid(Indices) && (Indices.Width != Info.Width || Indices.Height != Info.Height))
+      ReleaseImageData(Indices);
+    if (Info.Width > 0 && Info.Height > 0 && !IsImageDataValid(Indices) &&
         !CreateImageData(Info.Width, Info.Height, TImageFormat::Index8, Indices))
       RaiseImagingError("Could not create GIF frame %d.", {Record.BlockIndex});
     if (!IsImageDataValid(Indices)) {
@@ -67,9 +70,12 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
     Blocks.clear();
     CollectImageDataBlocks(IO, Handle, Blocks);
     const int64_t Total = int64_t(Info.Width) * Info.Height;
-    const TLzwDecodeResult Result =
-        DecodeLzwPixels(Blocks, Info.Width, Info.Height, Info.Interlaced, static_cast<uint8_t*>(Indices.Bits),
-                        Browser ? BrowserCodeSizes : LibraryCodeSizes);
+    auto* Pixels = static_cast<uint8_t*>(Indices.Bits);
+    const TLzwDecodeResult Result = DecodeLzwPixels(Blocks, Info.Width, Info.Height, Info.Interlaced, Pixels,
+                                                    Browser ? BrowserCodeSizes : LibraryCodeSizes);
+    // Pixels the data did not reach are 0, as in a new frame (the decoder writes every row of an
+    // interlaced frame, zeros included).
+    if (Result.Decoded < Total && !Info.Interlaced) std::memset(Pixels + Result.Decoded, 0, size_t(Total - Result.Decoded));
     const std::string Reached = PixelCount(Result.Decoded) + " of " + PixelCount(Total) + " pixels decoded";
     if (Browser) {
       if (Result.CodeSizeRejected)

@@ -31,9 +31,10 @@ struct TLzwDecodeResult {
   bool CodeSizeRejected = false;
 };
 
-// Decodes as much of Source into Dest (Width * Height bytes, rows of Width bytes, zero-filled
-// as a newly created frame is) as it holds, never raising for bad data. Interlaced selects the
-// four-pass row order; the pixels not reached stay 0.
+// Decodes as much of Source into Dest (Width * Height bytes, rows of Width bytes) as it holds,
+// never raising for bad data. Interlaced selects the four-pass row order, and then every row is
+// written (0 where the data did not reach); otherwise the pixels not reached are left as they
+// were, so Dest should come zero-filled as a newly created frame does.
 TLzwDecodeResult DecodeLzwPixels(const TGifDataBlocks& Source, int32_t Width, int32_t Height,
                                  bool Interlaced, uint8_t* Dest, TLzwCodeSizes CodeSizes);
 

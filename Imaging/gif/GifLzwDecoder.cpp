@@ -194,12 +194,11 @@ TLzwDecodeResult DecodeLzwPixels(const TGifDataBlocks& Source, int32_t Width, in
   // Interlaced rows arrive out of order; decode them in arrival order, then place each row.
   std::vector<uint8_t> Arrived(Total);
   const TLzwDecodeResult Result = DecodeCodeStream(Reader, MinCodeSize, Arrived.data(), Total);
-  const size_t Written = size_t(Result.Decoded);
+  // Every row is placed, those the data did not reach as zeros.
   int32_t Row = 0;
   int32_t Pass = 0;
-  for (size_t Start = 0; Start < Written && Row < Height; Start += RowSize) {
-    std::memcpy(Dest + size_t(Row) * RowSize, Arrived.data() + Start,
-                std::min(RowSize, Written - Start));
+  for (size_t Start = 0; Start < Total && Row < Height; Start += RowSize) {
+    std::memcpy(Dest + size_t(Row) * RowSize, Arrived.data() + Start, RowSize);
     Row = AdvanceInterlacedRow(Row, Height, Pass);
   }
   return Result;

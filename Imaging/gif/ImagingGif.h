@@ -120,5 +120,8 @@ private:
   std::unique_ptr<TState> F;
 };
 
+// True when Bytes (Count of them) start with "GIF87a" or "GIF89a".
+bool HasGifSignature(const uint8_t* Bytes, int32_t Count);
+
 // Module start-up: adds the handler to the framework's list (after PNG).
 void RegisterGifFileFormat();

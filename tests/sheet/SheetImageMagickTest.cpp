@@ -1,7 +1,9 @@
 // The built-in engine against ImageMagick 6 itself, and against reference frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "SheetJob.h"
@@ -54,6 +56,61 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SheetMatchesMontage,
                                          TMontageCase{"stack.gif", 2}, TMontageCase{"previous.gif", 3},
                                          TMontageCase{"previous.gif", 4}, TMontageCase{"local-colours.gif", 3},
                                          TMontageCase{"still.gif", 3}));
+
+// Every GIF fixture through the built-in engine (browser rules, the default) and through
+// ImageMagick's one-run montage. Where the two disagree the file is named here with the reason;
+// any other difference, or a listed one that went away, fails.
+const std::map<std::string, std::string> KnownMontageDifferences = {
+    {"oversized-frames.gif", "a first frame larger than the screen grows the canvas, as browsers show it; "
+                             "ImageMagick keeps the screen's size and cuts the frame"},
+    {"truncated.gif", "ImageMagick refuses a file cut inside a frame; browsers (and we, with a warning) show what "
+                      "was decoded"},
+    {"delay-of-dropped-last-frame.gif", "the last frame's data is broken: ImageMagick refuses the file, we show "
+                                        "the pixels decoded with a warning"},
+};
+
+TEST(SheetMatchesMontage, EveryGifFixtureOrANamedDifference) {
+  if (!ImageMagickAvailable()) GTEST_SKIP() << "ImageMagick 6 is not installed";
+  std::vector<std::string> Files;
+  for (const char* Folder : {"tests/fixtures/gif", "tests/fixtures/sheet"})
+    for (const auto& Entry : fs::recursive_directory_iterator(fs::path(TESSARY_SOURCE_DIR) / Folder))
+      if (Entry.path().extension() == ".gif") Files.push_back(Entry.path().string());
+  std::sort(Files.begin(), Files.end());
+  ASSERT_GE(Files.size(), 25u);
+  TScratchFolder Scratch;
+  std::map<std::string, std::string> Differences;
+  for (const std::string& File : Files) {
+    const std::string Name = fs::path(File).filename().string();
+    std::string OursFailed;
+    fs::remove(Scratch.File("ours.png"));
+    fs::remove(Scratch.File("montage.png"));
+    try {
+      BuildSheet(File, Scratch.File("ours.png"), 3);
+    } catch (const std::exception& E) {
+      OursFailed = E.what();
+    }
+    std::string Log;
+    const bool TheirsFailed = RunProgram({"montage", File, "-coalesce", "-tile", "3x", "-geometry", "+0+0",
+                                          "-background", "none", Scratch.File("montage.png")},
+                                         &Log) != 0;
+    if (!OursFailed.empty() || TheirsFailed) {
+      if (OursFailed.empty() != !TheirsFailed)
+        Differences[Name] = OursFailed.empty() ? "only ImageMagick fails: " + Log : "only we fail: " + OursFailed;
+      continue;
+    }
+    const TRgbaImage Ours = ReadPngWithLibpng(Scratch.File("ours.png"));
+    const TRgbaImage Theirs = ReadPngWithLibpng(Scratch.File("montage.png"));
+    if (Ours.Width != Theirs.Width || Ours.Height != Theirs.Height)
+      Differences[Name] = "size " + std::to_string(Ours.Width) + "x" + std::to_string(Ours.Height) + " against " +
+                          std::to_string(Theirs.Width) + "x" + std::to_string(Theirs.Height);
+    else if (const int64_t Count = CountDifferentPixels(Ours, Theirs))
+      Differences[Name] = std::to_string(Count) + " pixels differ";
+  }
+  for (const auto& [Name, Found] : Differences)
+    EXPECT_TRUE(KnownMontageDifferences.count(Name)) << Name << ": " << Found;
+  for (const auto& [Name, Reason] : KnownMontageDifferences)
+    EXPECT_TRUE(Differences.count(Name)) << Name << " now matches ImageMagick (listed: " << Reason << ")";
+}
 
 // The window's pipeline writes the coalesced frames to a temporary GIF, which must re-quantise
 // frames that mix the colours of two local tables. The built-in engine has no such step.
