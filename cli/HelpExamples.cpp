@@ -20,17 +20,21 @@ std::string CommandExamples(const std::string& Command) {
            "  tessary sheet walk.gif --data-format css --html  walk.css plays the sheet, walk.html shows it\n"
            "  tessary sheet walk.gif --data --filename-format \"{title}_{frame000}\"\n"
            "                                               frames named walk_000, walk_001, ...\n"
+           "  tessary sheet cut.gif --strict               fail instead of warning about a frame cut short\n"
+           "  tessary sheet walk.gif --compose library     the imaging library's GIF rules, not a browser's\n"
            "  tessary sheet - -o - < walk.gif > walk.png   standard input to standard output\n"
            "  tessary sheet -- -odd-name.gif               a file whose name starts with \"-\"\n";
   if (Command == "info")
     return "Examples:\n"
            "  tessary info walk.gif\n"
            "  tessary info walk.gif --json\n"
+           "  tessary info cut.gif --strict                 exit 1 when a frame is cut short or dropped\n"
            "  tessary info huge.gif --max-pixels 500000000   a trusted file larger than the default limit\n";
   if (Command == "frames")
     return "Examples:\n"
            "  tessary frames walk.gif -o frames/           frames/walk_000.png, walk_001.png, ...\n"
-           "  tessary frames walk.gif -o frames/ --force   replaces the frames of an earlier run\n";
+           "  tessary frames walk.gif -o frames/ --force   replaces the frames of an earlier run\n"
+           "  tessary frames walk.gif -o frames/ --compose library   composed by the library's rules\n";
   return "Examples:\n"
          "  tessary sheet walk.gif -c 4 --data\n"
          "  tessary info walk.gif\n"
