@@ -51,8 +51,7 @@ CASES = [
     Case("full-frames.apng", "read"),
     Case("many-full-frames.gif", "read"),
     # Every "restore previous" frame must not replay the animation from its start.
-    Case("alternating-restore.gif", "read",
-         disabled="composition replays from the last full-screen frame, quadratic in the frames"),
+    Case("alternating-restore.gif", "read"),
 ]
 
 
