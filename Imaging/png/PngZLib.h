@@ -9,6 +9,7 @@
 #include "ImagingErrors.h"
 
 struct z_stream_s;
+struct inflate_state;
 
 namespace ImagingNetworkGraphics {
 
@@ -22,7 +23,8 @@ public:
   using EBaseException::EBaseException;
 };
 
-// Inflates one complete zlib stream (with its Adler-32 check) held in memory. The image rows are
+// Inflates one complete zlib stream (with its Adler-32 check) held in memory, by ISA-L when the
+// library is built with it (about 2.5 times zlib's speed), else by zlib. The image rows are
 // pulled out with Read in the order they are stored, so no buffer for the whole decompressed
 // stream is needed; Finish then checks that the rest of the stream is intact.
 class TZLibInflater {
@@ -43,7 +45,10 @@ public:
   static constexpr size_t MaxTrailingBytes = 64 * 1024;
 
 private:
-  z_stream_s* FStream;
+  // One step of inflating into Buffer (Count bytes at most); returns the bytes produced.
+  size_t Step(uint8_t* Buffer, size_t Count);
+  z_stream_s* FStream = nullptr;
+  inflate_state* FIsal = nullptr;
   bool FEnded = false;
 };
 
