@@ -84,6 +84,8 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
     if (Loaded) Disagree("only the sheet engine refuses the file: " + E.Message());
     return;
   }
+  // The frames found on opening; the count drops when a broken frame is dropped.
+  const int32_t FramesFound = Streamed->Info().FrameCount;
   // A full load holds every frame and refuses animations whose frames add up to more than the
   // pixel-count limit; the engine holds one, and checks the sheet's size on its own.
   if (!Loaded && LoadError.find("pixel-count limit") != std::string::npos) return;
@@ -113,7 +115,7 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
     // The core keeps the delay of a frame it drops as broken, under the index the next frame
     // takes; a next frame without a delay of its own then shows the dropped one's. The engine
     // drops the delay with its frame, so delays are compared only when no frame was dropped.
-    if (Streamed->Info().Delays != Loaded->Info().Delays && Index == int32_t(Streamed->Scan().Frames.size()))
+    if (Streamed->Info().Delays != Loaded->Info().Delays && Index == FramesFound)
       Disagree("the frame delays differ");
     if (Streamed->Info().LoopCount != Loaded->Info().LoopCount) Disagree("the loop counts differ");
   } catch (const EBaseException& E) {
