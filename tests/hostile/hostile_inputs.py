@@ -87,6 +87,11 @@ def gif_tall_screen():
     return gif_header(1056, 59395) + frames + b";"
 
 
+def gif_zero_height():
+    """A 512 x 0 screen and a frame of no size: a clear refusal, not an internal error."""
+    return gif_header(512, 0) + gif_frame(0, 0, 0, 0, lzw_encode(b"")) + b";"
+
+
 def gif_many_screen_frames():
     """3000 frames of 1x1 on a 2048 x 2048 screen, each to be composed and placed whole."""
     frame = gif_frame(0, 0, 1, 1, lzw_encode(b"\x07"))
@@ -203,6 +208,7 @@ MAKERS = {
     "huge-screen.gif": gif_huge_screen,
     "tall-screen.gif": gif_tall_screen,
     "many-screen-frames.gif": gif_many_screen_frames,
+    "zero-height.gif": gif_zero_height,
     "many-full-frames.gif": gif_many_full_frames,
     "alternating-restore.gif": gif_alternating_restore,
     "zlib-bomb.png": png_zlib_bomb,
