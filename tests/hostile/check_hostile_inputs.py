@@ -54,7 +54,8 @@ CASES = [
     Case("full-frames.apng", "read"),
     Case("many-full-frames.gif", "read"),
     # Every "restore previous" frame must not replay the animation from its start.
-    Case("alternating-restore.gif", "read"),
+    # Its sheet of 4000 cells takes some 3 s under AddressSanitizer.
+    Case("alternating-restore.gif", "read", seconds=10),
 ]
 
 
