@@ -37,8 +37,6 @@ void TGifFrameSource::FollowStream() {
 }
 
 bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
-  // The I/O tables are shared by every load; another load may have switched them meanwhile.
-  UseFileIO();
   const bool Got = FStream->NextFrame(Frame);
   const bool Changed = FStream->FrameCount() != FInfo.FrameCount || FStream->Problems().size() != FInfo.Problems.size();
   if (Changed) FollowStream();
@@ -47,9 +45,7 @@ bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
   // told at the last frame, since a reader need not ask past it.
   const bool Exhausted = !Got || FStream->FramesRead() == FStream->FrameCount();
   if (Exhausted && !FStream->AnyPixelDecoded()) {
-    std::string Why = FStream->Problems().empty()
-                          ? std::string()
-                          : ": " + FrameProblemText({FStream->Problems().front().Frame, FStream->Problems().front().What}, FFileName);
+    const std::string Why = FInfo.Problems.empty() ? "" : ": " + FrameProblemText(FInfo.Problems.front(), FFileName);
     RaiseImagingError("No frame of the file could be decoded%s.", {Why});
   }
   return Got;

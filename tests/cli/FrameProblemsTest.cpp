@@ -87,13 +87,13 @@ TEST_F(FrameProblems, NoDecodableFrameIsAFailureAndCreatesNothing) {
   for (size_t Offset : GifImageOffsets(Gif)) Gif[GifCodeSizeOffset(Gif, Offset)] = 12;
   WriteBytes(Scratch.File("broken.gif"), Gif);
   const std::vector<std::string> Before = Scratch.List();
-  for (const std::string& Compose : {"browser", "library"})
+  for (const char* Compose : {"browser", "library"})
     for (const std::vector<std::string>& Arguments :
          {std::vector<std::string>{"info", "broken.gif"}, std::vector<std::string>{"frames", "broken.gif", "-o", "out"},
           std::vector<std::string>{"sheet", "broken.gif"}}) {
       std::vector<std::string> WithRules = Arguments;
       WithRules.insert(WithRules.end(), {"--compose", Compose});
-      SCOPED_TRACE(Arguments.front() + " " + Compose);
+      SCOPED_TRACE(Arguments.front() + " " + std::string(Compose));
       const TCliRun R = Run(WithRules);
       EXPECT_EQ(R.Code, 1);
       EXPECT_NE(R.Err.find("No frame of the file could be decoded"), std::string::npos) << R.Err;
