@@ -112,6 +112,11 @@ void ScanGifFile(const TIOTable& IO, TIOHandle Handle, TGifRules Rules, TGifScan
   Scan = TGifScan{};
   Scan.Rules = Rules;
   TGifScanWalker(IO, Handle, Scan).Walk();
+  // Browser rules keep frames of no size as pauses; a canvas of no size has nothing to show.
+  if (!Scan.Frames.empty() && (Scan.Width == 0 || Scan.Height == 0))
+    RaiseImagingError("The GIF animation has an invalid size of %d x %d pixels: neither its logical screen nor "
+                      "its first frame has any.",
+                      {Scan.Width, Scan.Height});
 }
 
 void ReadGifFramePalette(const TIOTable& IO, TIOHandle Handle, const TGifScan& Scan,

@@ -36,8 +36,7 @@ CASES = [
     Case("huge-screen.gif", "refused", BUDGET, seconds=1),
     Case("tall-screen.gif", "refused", BUDGET, seconds=1),
     # A screen and a frame of no size.
-    Case("zero-height.gif", "refused", "invalid size", seconds=1,
-         disabled="sheet reports an assertion of CreateImageData instead of the invalid size"),
+    Case("zero-height.gif", "refused", "invalid size", seconds=1),
     # Thousands of one-pixel frames, each a whole screen to compose and place.
     Case("many-screen-frames.gif", "refused", BUDGET, seconds=1),
     # Billions of pixels declared by frames with a row of data each.
