@@ -117,7 +117,12 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
     // drops the delay with its frame, so delays are compared only when no frame was dropped.
     if (Streamed->Info().Delays != Loaded->Info().Delays && Index == FramesFound)
       Disagree("the frame delays differ");
-    if (Streamed->Info().LoopCount != Loaded->Info().LoopCount) Disagree("the loop counts differ");
+    // The engine counts plays unsigned (stored repeats + 1); the library's item wraps the stored
+    // value in signed 16 bits first, so repeats from 32767 up read differently there.
+    const int32_t Plays = Streamed->Info().LoopCount;
+    const int32_t Stored = Plays > 0 ? Plays - 1 : Plays;
+    const int32_t LibraryPlays = Stored > 0 && int16_t(Stored) > 0 ? int16_t(Stored + 1) : int16_t(Stored);
+    if (LibraryPlays != Loaded->Info().LoopCount) Disagree("the loop counts differ");
   } catch (const EBaseException& E) {
     AbortOnAssertion("frames", E);
     Disagree("composing failed: " + E.Message());
