@@ -100,13 +100,18 @@ private:
     switch (Info.Disposal) {
     case dmNoRemoval:
     case dmLeave: {
-      PasteOpaquePixels(FReplay, Frame, Info.Left, Info.Top);
+      // Drawn like the canvas, and every pixel drawn no longer shows the background.
       const TPasteColors Colors(Frame);
       const auto* Src = static_cast<const uint8_t*>(Frame.Bits);
-      for (int32_t Y = 0; Y < Frame.Height; ++Y) {
-        uint8_t* Mask = &FReplayBackground[size_t(Info.Top + Y) * size_t(FImage.Width) + size_t(Info.Left)];
+      for (int32_t Y = 0; Y < Frame.Height; ++Y, Src += Frame.Width) {
+        const size_t Row = size_t(Info.Top + Y) * size_t(FImage.Width) + size_t(Info.Left);
+        uint32_t* Replay = static_cast<uint32_t*>(FReplay.Bits) + Row;
+        uint8_t* Mask = &FReplayBackground[Row];
         for (int32_t X = 0; X < Frame.Width; ++X)
-          if (Colors.Colors[Src[size_t(Y) * size_t(Frame.Width) + size_t(X)]] >> 24) Mask[X] = 0;
+          if (const uint32_t Color = Colors.Colors[Src[X]]; Color >> 24) {
+            Replay[X] = Color;
+            Mask[X] = 0;
+          }
       }
       break;
     }
