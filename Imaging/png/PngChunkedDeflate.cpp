@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ImagingHugePages.h"
 #include "png/PngChunkCompressors.h"
 #include "png/PngZLib.h"
 
@@ -20,8 +21,10 @@ namespace ImagingNetworkGraphics {
 
 namespace {
 
+using TInputBuffer = std::vector<uint8_t, THugePageAllocator<uint8_t>>;
+
 struct TDeflateJob {
-  std::vector<uint8_t> Input; // the dictionary (the bytes before the chunk), then the chunk
+  TInputBuffer Input; // the dictionary (the bytes before the chunk), then the chunk
   size_t DictionaryLength = 0;
   bool Last = false;
   std::vector<uint8_t> Output;
@@ -59,6 +62,30 @@ struct TChunkedDeflater::TState {
   std::deque<std::shared_ptr<TDeflateJob>> InFlight; // every job handed to the workers, in stream order
   std::vector<std::thread> Workers;
   bool Stopping = false;
+  // Buffers of jobs already written out, reused by later jobs: a fresh buffer of megabytes is
+  // faulted in page by page on first touch, which cost a quarter of a sheet's processor time.
+  // Only the caller's thread takes and returns them.
+  std::vector<TInputBuffer> SpareInputs;
+  std::vector<std::vector<uint8_t>> SpareOutputs;
+
+  template <typename TBuffer>
+  static TBuffer TakeSpare(std::vector<TBuffer>& Spares) {
+    if (Spares.empty()) return {};
+    TBuffer Buffer = std::move(Spares.back());
+    Spares.pop_back();
+    Buffer.clear();
+    return Buffer;
+  }
+  std::unique_ptr<TDeflateJob> NewJob() {
+    auto Job = std::make_unique<TDeflateJob>();
+    Job->Input = TakeSpare(SpareInputs);
+    Job->Output = TakeSpare(SpareOutputs);
+    return Job;
+  }
+  void Recycle(TDeflateJob& Job) {
+    SpareInputs.push_back(std::move(Job.Input));
+    SpareOutputs.push_back(std::move(Job.Output));
+  }
 
   void Work() {
     std::unique_ptr<TChunkCompressor> Compressor;
@@ -107,6 +134,7 @@ struct TChunkedDeflater::TState {
     InFlight.pop_front();
     Lock.unlock();
     Emit(*Job);
+    Recycle(*Job);
     Lock.lock();
   }
 
@@ -114,6 +142,7 @@ struct TChunkedDeflater::TState {
     if (!Local) Local = CreateChunkCompressor(Compression, IndexedRows);
     RunJob(Job, *Local);
     Emit(Job);
+    Recycle(Job);
   }
 
   void Submit(std::unique_ptr<TDeflateJob> Job) {
@@ -186,7 +215,7 @@ void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
     Length -= Take;
     if (Job.Length() < F->ChunkSize) break;
     // The next chunk is primed with the window of input before it.
-    auto Next = std::make_unique<TDeflateJob>();
+    std::unique_ptr<TDeflateJob> Next = F->NewJob();
     const size_t Dictionary = std::min(DeflateWindowSize, Job.Input.size());
     Next->Input.reserve(Dictionary + F->ChunkSize);
     Next->Input.assign(Job.Input.end() - ptrdiff_t(Dictionary), Job.Input.end());

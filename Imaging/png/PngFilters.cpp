@@ -69,9 +69,46 @@ void UnfilterWithLeft(uint8_t FilterType, const uint8_t* F, int32_t Count, uint8
   }
 }
 
-inline int32_t SignedMagnitude(uint8_t Value) {
-  const int32_t Signed = static_cast<int8_t>(Value);
-  return Signed < 0 ? -Signed : Signed;
+// |byte read as signed| of a filtered byte, given as the difference it is made of.
+inline uint32_t Magnitude(int32_t Difference) {
+  const int32_t Signed = static_cast<int8_t>(static_cast<uint8_t>(Difference));
+  return static_cast<uint32_t>(Signed < 0 ? -Signed : Signed);
+}
+
+// Adds to Scores[type] the sum of magnitudes of the row filtered with each type, all five in
+// one pass that writes nothing (FixedBpp > 0 makes the pixel size a constant so the loop
+// vectorises; 0 takes it from Bpp).
+template <int32_t FixedBpp>
+void ScoreFilters(int32_t Bpp, const uint8_t* Raw, const uint8_t* Prior, int32_t Count, uint64_t* Scores) {
+  if constexpr (FixedBpp > 0) Bpp = FixedBpp;
+  const int32_t Head = Count < Bpp ? Count : Bpp;
+  for (int32_t I = 0; I < Head; ++I) { // no left neighbour: a = c = 0
+    const int32_t X = Raw[I], B = Prior[I];
+    Scores[0] += Magnitude(X);
+    Scores[1] += Magnitude(X);
+    Scores[2] += Magnitude(X - B);
+    Scores[3] += Magnitude(X - (B >> 1));
+    Scores[4] += Magnitude(X - B);
+  }
+  // 32-bit sums cannot overflow within a stretch of 2^24 bytes (each term is at most 128).
+  constexpr int32_t Stretch = 1 << 24;
+  for (int32_t Start = Head; Start < Count; Start += Stretch) {
+    const int32_t End = Count - Start > Stretch ? Start + Stretch : Count;
+    uint32_t None = 0, Sub = 0, Up = 0, Average = 0, Paeth = 0;
+    for (int32_t I = Start; I < End; ++I) {
+      const int32_t X = Raw[I], A = Raw[I - Bpp], B = Prior[I], C = Prior[I - Bpp];
+      None += Magnitude(X);
+      Sub += Magnitude(X - A);
+      Up += Magnitude(X - B);
+      Average += Magnitude(X - ((A + B) >> 1));
+      Paeth += Magnitude(X - FastPaeth(A, B, C));
+    }
+    Scores[0] += None;
+    Scores[1] += Sub;
+    Scores[2] += Up;
+    Scores[3] += Average;
+    Scores[4] += Paeth;
+  }
 }
 
 } // namespace
@@ -140,22 +177,21 @@ void FilterRow(uint8_t FilterType, int32_t Distance, const uint8_t* Raw, const u
 }
 
 uint8_t ChooseRowFilter(int32_t Distance, const uint8_t* Raw, const uint8_t* Prior, uint8_t* Output,
-                        int32_t Count, uint8_t* Scratch) {
-  uint8_t Best = FilterNone;
-  int64_t BestScore = INT64_MAX;
-  for (uint8_t Type = 0; Type < PngFilterTypeCount; ++Type) {
-    uint8_t* Candidate = Scratch + static_cast<size_t>(Type) * static_cast<size_t>(Count);
-    FilterRow(Type, Distance, Raw, Prior, Candidate, Count);
-    int64_t Score = 0;
-    for (int32_t I = 0; I < Count; ++I)
-      Score += SignedMagnitude(Candidate[I]);
-    if (Score < BestScore) {
-      BestScore = Score;
-      Best = Type;
-    }
+                        int32_t Count) {
+  uint64_t Scores[PngFilterTypeCount] = {};
+  switch (Distance) {
+  case 1: ScoreFilters<1>(Distance, Raw, Prior, Count, Scores); break;
+  case 2: ScoreFilters<2>(Distance, Raw, Prior, Count, Scores); break;
+  case 3: ScoreFilters<3>(Distance, Raw, Prior, Count, Scores); break;
+  case 4: ScoreFilters<4>(Distance, Raw, Prior, Count, Scores); break;
+  case 6: ScoreFilters<6>(Distance, Raw, Prior, Count, Scores); break;
+  case 8: ScoreFilters<8>(Distance, Raw, Prior, Count, Scores); break;
+  default: ScoreFilters<0>(Distance, Raw, Prior, Count, Scores); break;
   }
-  std::memcpy(Output, Scratch + static_cast<size_t>(Best) * static_cast<size_t>(Count),
-              static_cast<size_t>(Count));
+  uint8_t Best = FilterNone;
+  for (uint8_t Type = 1; Type < PngFilterTypeCount; ++Type)
+    if (Scores[Type] < Scores[Best]) Best = Type;
+  FilterRow(Best, Distance, Raw, Prior, Output, Count);
   return Best;
 }
 

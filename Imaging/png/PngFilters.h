@@ -38,10 +38,10 @@ bool UnfilterRow(uint8_t FilterType, int32_t BytesPerPixel, const uint8_t* Filte
 void FilterRow(uint8_t FilterType, int32_t Distance, const uint8_t* Raw, const uint8_t* Prior,
                uint8_t* Output, int32_t Count);
 
-// Adaptive choice: filters the row with every type, keeps the one whose output has the lowest
-// sum of absolute values (bytes read as signed), ties to the lower type. Scratch must hold
-// PngFilterTypeCount * Count bytes. Returns the chosen type; its bytes are in Output.
+// Adaptive choice: the filter type whose output has the lowest sum of absolute values (bytes
+// read as signed), ties to the lower type. Returns the chosen type; the row filtered with it is
+// in Output.
 uint8_t ChooseRowFilter(int32_t Distance, const uint8_t* Raw, const uint8_t* Prior, uint8_t* Output,
-                        int32_t Count, uint8_t* Scratch);
+                        int32_t Count);
 
 } // namespace ImagingNetworkGraphics

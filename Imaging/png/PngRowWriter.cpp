@@ -49,7 +49,6 @@ struct TPngRowWriter::TState {
   std::vector<uint8_t> Prior;
   std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
   bool AdaptiveFilter = false;
-  std::vector<uint8_t> FilterScratch;
   std::vector<uint8_t> TransparentRow;
   std::vector<uint8_t> Idat;
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
@@ -104,7 +103,6 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
     // Choosing each row's filter costs a few per cent of the time and saves 2 to 3 per cent of
     // the bytes at zlib's levels; ISA-L's speed is worth more than that.
     F->AdaptiveFilter = Options.Compression != TPngCompression::Fast;
-    if (F->AdaptiveFilter) F->FilterScratch.assign(F->RowBytes * PNG::PngFilterTypeCount, 0);
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
   F->Idat.reserve(IdatChunkSize);
@@ -154,8 +152,7 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
       Raw[I + 3] = Bgra[I + 3];
     }
     if (F->AdaptiveFilter) {
-      Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes),
-                                    F->FilterScratch.data());
+      Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
     } else {
       Out[0] = PNG::FilterPaeth;
       PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));

@@ -132,7 +132,6 @@ void TNGFileSaver::StoreImageToPNGFrame(const TIHDR& IHDR, const void* Bits, con
   // deflating the whole filtered image in one call, without holding a filtered copy of it.
   std::vector<uint8_t> Filtered(size_t(RowSize) + 1);
   std::vector<uint8_t> ZeroRow(size_t(RowSize), 0);
-  std::vector<uint8_t> Scratch(Adaptive ? size_t(RowSize) * PngFilterTypeCount : 0);
   TZLibDeflater Deflater(CompressLevel, ZLibStrategy, IDATStream);
   const uint8_t* Raw = static_cast<const uint8_t*>(Bits);
   const uint8_t* Prior = ZeroRow.data();
@@ -141,7 +140,7 @@ void TNGFileSaver::StoreImageToPNGFrame(const TIHDR& IHDR, const void* Bits, con
     uint8_t* Out = Filtered.data();
     uint8_t Type = FilterType;
     if (Adaptive)
-      Type = ChooseRowFilter(Distance, Row, Prior, Out + 1, int32_t(RowSize), Scratch.data());
+      Type = ChooseRowFilter(Distance, Row, Prior, Out + 1, int32_t(RowSize));
     else
       FilterRow(Type, Distance, Row, Prior, Out + 1, int32_t(RowSize));
     ToFileSampleOrder(Out + 1, RowSize, Distance, SwapRedBlue, Is16Bit);

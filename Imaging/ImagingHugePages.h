@@ -1,0 +1,50 @@
+// An allocator for buffers of megabytes that asks for huge pages where the system grants them on
+// request (Linux's transparent huge pages in "madvise" mode, Debian's default). A buffer of
+// ordinary 4 KiB pages takes one page fault per page on first touch; on virtual machines those
+// faults cost more than the work the program then does on the memory. Smaller blocks, and
+// systems without the request, get ordinary memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+constexpr size_t HugePageSize = size_t(2) << 20;
+
+template <typename T>
+struct THugePageAllocator {
+  using value_type = T;
+
+  THugePageAllocator() = default;
+  template <typename U>
+  THugePageAllocator(const THugePageAllocator<U>&) noexcept {}
+
+  T* allocate(size_t Count) {
+    const size_t Bytes = Count * sizeof(T); // the container keeps Count within max_size()
+    if (Bytes < HugePageSize) return static_cast<T*>(::operator new(Bytes));
+    void* Block = nullptr;
+    if (posix_memalign(&Block, HugePageSize, Bytes) != 0) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // Whole huge pages only: a tail that would fill a fraction of one keeps small pages, so the
+    // memory in use is no larger than asked for. Advice only; failure leaves ordinary pages.
+    madvise(Block, Bytes / HugePageSize * HugePageSize, MADV_HUGEPAGE);
+#endif
+    return static_cast<T*>(Block);
+  }
+
+  void deallocate(T* Block, size_t Count) noexcept {
+    if (Count * sizeof(T) < HugePageSize)
+      ::operator delete(Block);
+    else
+      std::free(Block);
+  }
+
+  template <typename U>
+  bool operator==(const THugePageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
