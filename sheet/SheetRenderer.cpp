@@ -2,28 +2,52 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "ImagingErrors.h"
+#include "ImagingHugePages.h"
 #include "ImagingUtility.h"
+#include "png/PngPaletteMap.h"
 #include "SheetRendering.h"
 
 namespace {
 
 // The row of cells being filled: SheetWidth x SlotHeight pixels, transparent where no frame is.
+// With a palette it holds each pixel's index (a quarter of the memory of colours; on wide sheets
+// this row is most of the memory used), otherwise the colours.
 class TCellRow {
 public:
-  TCellRow(const TSheetLayout& Layout, const TCellPainter& Painter) : FLayout(Layout), FPainter(Painter) {
+  TCellRow(const TSheetLayout& Layout, const TCellPainter& Painter, const std::vector<uint32_t>& Palette)
+      : FLayout(Layout), FPainter(Painter) {
+    if (!Palette.empty()) {
+      FPalette.emplace(Palette);
+      FPixelBytes = 1;
+      // Spacing and empty cells are transparent black, which every sheet palette holds.
+      const int32_t Transparent = FPalette->IndexOf(0);
+      if (Transparent < 0) RaiseImagingError("The sheet's palette lacks transparent black.", {});
+      FTransparent = uint8_t(Transparent);
+    }
     size_t Pixels = 0;
     if (!CheckedMul(size_t(Layout.SheetWidth), size_t(Layout.SlotHeight()), Pixels) ||
-        !CheckedMul(Pixels, 4, FBytes))
+        !CheckedMul(Pixels, FPixelBytes, FBytes))
       RaiseImagingError("A row of cells of %d x %d pixels is too large.", {Layout.SheetWidth, Layout.SlotHeight()});
-    FStride = size_t(Layout.SheetWidth) * 4;
-    FPixels.assign(FBytes, 0);
+    FStride = size_t(Layout.SheetWidth) * FPixelBytes;
+    FPixels.assign(FBytes, FTransparent);
   }
 
   void Place(const TPixelView& Frame, int32_t Cell) {
-    uint8_t* Dest = FPixels.data() + size_t(FLayout.CellLeft(Cell) - FLayout.Extrude) * 4;
-    for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Dest += FStride) FPainter.PaintRow(Frame, Y, Dest);
+    uint8_t* Dest = FPixels.data() + size_t(FLayout.CellLeft(Cell) - FLayout.Extrude) * FPixelBytes;
+    const int32_t SlotWidth = FPainter.SlotWidth(Frame);
+    if (FPalette) FPainted.resize(size_t(SlotWidth) * 4);
+    for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Dest += FStride) {
+      if (!FPalette) {
+        FPainter.PaintRow(Frame, Y, Dest);
+        continue;
+      }
+      FPainter.PaintRow(Frame, Y, FPainted.data());
+      if (!FPalette->MapRow(FPainted.data(), SlotWidth, Dest))
+        RaiseImagingError("Cell %d has a colour that is not in the sheet's palette.", {Cell});
+    }
     FUsed = true;
   }
 
@@ -31,15 +55,24 @@ public:
 
   void WriteTo(TPngRowWriter& Writer) {
     const uint8_t* Row = FPixels.data();
-    for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Row += FStride) Writer.WriteRow(Row);
-    std::memset(FPixels.data(), 0, FBytes);
+    for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Row += FStride) {
+      if (FPalette)
+        Writer.WriteIndexRow(Row);
+      else
+        Writer.WriteRow(Row);
+    }
+    std::memset(FPixels.data(), FTransparent, FBytes);
     FUsed = false;
   }
 
 private:
   const TSheetLayout& FLayout;
   const TCellPainter& FPainter;
-  std::vector<uint8_t> FPixels;
+  std::optional<ImagingNetworkGraphics::TPngPaletteMap> FPalette; // in the writer's order of the palette
+  size_t FPixelBytes = 4;
+  uint8_t FTransparent = 0; // the byte of a transparent pixel
+  std::vector<uint8_t, THugePageAllocator<uint8_t>> FPixels;
+  std::vector<uint8_t> FPainted; // one painted row of a cell, as colours
   size_t FBytes = 0;
   size_t FStride = 0;
   bool FUsed = false;
@@ -80,7 +113,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
   CheckSheetPixelLimit(Planned);
 
   const TCellPainter Painter{Options.Scale, Options.Extrude};
-  TCellRow CellRow(Planned, Painter);
+  TCellRow CellRow(Planned, Painter, Palette);
   std::unique_ptr<TPngRowWriter> Writer;
   int32_t Sheet = -1;
   int32_t CellRowsWritten = 0;

@@ -117,8 +117,9 @@ bool PngFastCompressionAvailable();
 
 struct TPngRowWriterOptions {
   TPngCompression Compression = TPngCompression::Default;
-  // Empty: a 32-bit RGBA PNG. Otherwise 1 to 256 distinct A8R8G8B8 colours: an 8-bit palette PNG
-  // (PLTE, plus tRNS when a colour is not opaque), and every pixel written must be one of them.
+  // Empty: a 32-bit RGBA PNG. Otherwise 1 to 256 distinct A8R8G8B8 colours: a palette PNG of 1,
+  // 2, 4 or 8 bits per pixel, the fewest that hold them (PLTE, plus tRNS when a colour is not
+  // opaque), and every pixel written must be one of them.
   std::vector<uint32_t> Palette;
   // Threads compressing the rows, 0 for one per core. An image whose filtered rows fit one chunk
   // of compression work is compressed on the caller's thread whatever this says.
@@ -131,9 +132,9 @@ struct TPngRowWriterOptions {
 };
 
 // Writes a PNG row by row: signature and header first, then each row filtered (RGBA: the filter
-// that suits the row best, or Paeth for fast compression; palette indexes: none) and compressed in chunks while the next rows are made, the compressed
-// bytes going out in IDAT chunks; memory holds two rows and a few chunks per thread, whatever the
-// height.
+// that suits the row best, or Paeth for fast compression; palette indexes: none) and compressed
+// in chunks while the next rows are made, the compressed bytes going out in IDAT chunks; memory
+// holds two rows and a few chunks per thread, whatever the height.
 class TPngRowWriter {
 public:
   // Out must be positioned at the start of an empty, seekable stream; it is not owned. Raises
@@ -146,6 +147,10 @@ public:
   // One row of Width pixels in the core's A8R8G8B8 layout (bytes B, G, R, A). Raises
   // EImagingError past the announced height and, for a palette PNG, for a colour not in it.
   void WriteRow(const uint8_t* Bgra);
+  // One row of Width palette indexes, one byte each, in the file's order of the palette:
+  // TPngPaletteMap(Options.Palette).Entries() (png/PngPaletteMap.h). For callers that keep
+  // their pixels as indexes. Raises EImagingError for an RGBA PNG or an index past the palette.
+  void WriteIndexRow(const uint8_t* Indexes);
   // Rows of fully transparent black pixels (a palette PNG's palette must hold that colour).
   void WriteTransparentRows(int32_t Count);
   // Ends the image. When fewer rows than announced were written, the header is rewritten with

@@ -45,6 +45,8 @@ struct TPngRowWriter::TState {
   int64_t HeaderPosition = 0;
   size_t RowBytes = 0; // without the filter type byte
   std::optional<PNG::TPngPaletteMap> Palette;
+  int32_t BitDepth = 8; // palette PNGs: the fewest bits that hold every index
+  std::vector<uint8_t> Indexes; // one row's palette indexes, one byte each
   std::vector<uint8_t> Raw;      // RGBA rows in file order, for the Paeth filter
   std::vector<uint8_t> Prior;
   std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
@@ -54,6 +56,11 @@ struct TPngRowWriter::TState {
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
 
   explicit TState(TStream& Stream) : Out(Stream) {}
+
+  void CheckRoom() const {
+    if (Finished || RowsWritten >= Height)
+      RaiseImagingError("More rows than the %d announced were written to the PNG.", {Height});
+  }
 
   void WriteChunk(PNG::TChunkCode Code, const uint8_t* Data, size_t Length) {
     const PNG::TChunkFrame Frame = PNG::FrameChunk(Code, nullptr, 0, Data, uint32_t(Length));
@@ -67,7 +74,7 @@ struct TPngRowWriter::TState {
     PNG::TIHDR Header;
     Header.Width = uint32_t(Width);
     Header.Height = Rows;
-    Header.BitDepth = 8;
+    Header.BitDepth = uint8_t(BitDepth);
     Header.ColorType = Palette ? PNG::ColorTypePalette : PNG::ColorTypeRGBA;
     WriteChunk(PNG::IHDRChunk, PNG::EncodeIHDR(Header));
   }
@@ -92,12 +99,18 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
   if (Width <= 0 || Height <= 0) RaiseImagingError("Cannot write a PNG of %d x %d pixels.", {Width, Height});
   F->Width = Width;
   F->Height = Height;
-  if (!Options.Palette.empty()) F->Palette.emplace(Options.Palette);
-  const size_t BytesPerPixel = F->Palette ? 1 : RgbaBytesPerPixel;
   // A row plus its filter byte must fit the 32-bit counts the filters take.
-  if (!CheckedMul(size_t(Width), BytesPerPixel, F->RowBytes) || F->RowBytes > 0x7FFFFFF0u)
+  if (!CheckedMul(size_t(Width), RgbaBytesPerPixel, F->RowBytes) || F->RowBytes > 0x7FFFFFF0u)
     RaiseImagingError("A PNG row of %d pixels is too wide to write.", {Width});
-  if (!F->Palette) {
+  if (!Options.Palette.empty()) {
+    F->Palette.emplace(Options.Palette);
+    // Sprites of a few colours pack two, four or eight pixels to the byte, as other tools write
+    // them: fewer bytes to compress, and smaller files.
+    const size_t Colors = F->Palette->Entries().size();
+    F->BitDepth = Colors <= 2 ? 1 : Colors <= 4 ? 2 : Colors <= 16 ? 4 : 8;
+    F->RowBytes = (size_t(Width) * size_t(F->BitDepth) + 7) / 8;
+    F->Indexes.assign(size_t(Width), 0);
+  } else {
     F->Raw.assign(F->RowBytes, 0);
     F->Prior.assign(F->RowBytes, 0);
     // Choosing each row's filter costs a few per cent of the time and saves 2 to 3 per cent of
@@ -127,14 +140,9 @@ int32_t TPngRowWriter::RowsWritten() const { return F->RowsWritten; }
 bool TPngRowWriter::IsIndexed() const { return F->Palette.has_value(); }
 
 void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
-  if (F->Finished || F->RowsWritten >= F->Height)
-    RaiseImagingError("More rows than the %d announced were written to the PNG.", {F->Height});
-  uint8_t* Out = F->Filtered.data();
+  F->CheckRoom();
   if (F->Palette) {
-    // Indexes are not filtered: neighbouring indexes have no numeric relation, so filter None
-    // compresses best.
-    Out[0] = PNG::FilterNone;
-    if (!F->Palette->MapRow(Bgra, F->Width, Out + 1)) {
+    if (!F->Palette->MapRow(Bgra, F->Width, F->Indexes.data())) {
       for (int32_t X = 0; X < F->Width; ++X) {
         uint32_t Color;
         std::memcpy(&Color, Bgra + size_t(X) * 4, 4);
@@ -143,21 +151,49 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
                             {ColorText(Color), X, F->RowsWritten});
       }
     }
+    WriteIndexRow(F->Indexes.data());
+    return;
+  }
+  uint8_t* Out = F->Filtered.data();
+  uint8_t* Raw = F->Raw.data();
+  for (size_t I = 0; I < F->RowBytes; I += 4) {
+    Raw[I] = Bgra[I + 2];
+    Raw[I + 1] = Bgra[I + 1];
+    Raw[I + 2] = Bgra[I];
+    Raw[I + 3] = Bgra[I + 3];
+  }
+  if (F->AdaptiveFilter) {
+    Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
   } else {
-    uint8_t* Raw = F->Raw.data();
-    for (size_t I = 0; I < F->RowBytes; I += 4) {
-      Raw[I] = Bgra[I + 2];
-      Raw[I + 1] = Bgra[I + 1];
-      Raw[I + 2] = Bgra[I];
-      Raw[I + 3] = Bgra[I + 3];
-    }
-    if (F->AdaptiveFilter) {
-      Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
-    } else {
-      Out[0] = PNG::FilterPaeth;
-      PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
-    }
-    F->Raw.swap(F->Prior);
+    Out[0] = PNG::FilterPaeth;
+    PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
+  }
+  F->Raw.swap(F->Prior);
+  F->Deflater->Write(Out, F->Filtered.size());
+  ++F->RowsWritten;
+}
+
+void TPngRowWriter::WriteIndexRow(const uint8_t* Indexes) {
+  F->CheckRoom();
+  if (!F->Palette) RaiseImagingError("Rows of palette indexes were written to an RGBA PNG.", {});
+  const int32_t Colors = int32_t(F->Palette->Entries().size());
+  uint8_t Highest = 0;
+  for (int32_t X = 0; X < F->Width; ++X) Highest = std::max(Highest, Indexes[X]);
+  if (Highest >= Colors)
+    RaiseImagingError("The palette index %d in row %d is past the PNG's %d colours.",
+                      {int32_t(Highest), F->RowsWritten, Colors});
+  // Indexes are not filtered: neighbouring indexes have no numeric relation, so filter None
+  // compresses best.
+  uint8_t* Out = F->Filtered.data();
+  Out[0] = PNG::FilterNone;
+  if (F->BitDepth == 8) {
+    std::memcpy(Out + 1, Indexes, size_t(F->Width));
+  } else {
+    // The first pixel in the highest bits of each byte.
+    std::memset(Out + 1, 0, F->RowBytes);
+    const int32_t PerByte = 8 / F->BitDepth;
+    for (int32_t X = 0; X < F->Width; ++X)
+      Out[1 + X / PerByte] |= uint8_t(Indexes[X] << (8 - F->BitDepth * (X % PerByte + 1)));
   }
   F->Deflater->Write(Out, F->Filtered.size());
   ++F->RowsWritten;

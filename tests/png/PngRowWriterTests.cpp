@@ -8,6 +8,7 @@
 
 #include "ImagingErrors.h"
 #include "PngTestSupport.h"
+#include "png/PngPaletteMap.h"
 
 namespace {
 
@@ -18,22 +19,24 @@ struct TBgraImage {
   const uint8_t* Row(int32_t Y) const { return Bytes.data() + size_t(Y) * size_t(Width) * 4; }
 };
 
-enum class TColors { Few, Many };
+// Colours > 0: that many colours, some half or fully transparent, in runs and noise (a sprite
+// sheet's kind of content). AllDifferent: every pixel its own colour, alpha included, which no
+// palette holds.
+constexpr int32_t AllDifferent = 0;
 
-// Few: 37 colours, some half or fully transparent, in runs and noise (a sprite sheet's kind of
-// content). Many: every pixel its own colour, alpha included, which no palette holds.
-TBgraImage MakeImage(int32_t Width, int32_t Height, TColors Colors) {
+TBgraImage MakeImage(int32_t Width, int32_t Height, int32_t Colors) {
   TBgraImage Image{Width, Height, std::vector<uint8_t>(size_t(Width) * size_t(Height) * 4)};
   uint32_t Seed = 99;
   for (int32_t Y = 0; Y < Height; ++Y)
     for (int32_t X = 0; X < Width; ++X) {
       Seed = Seed * 1664525u + 1013904223u;
       uint8_t* P = Image.Bytes.data() + (size_t(Y) * size_t(Width) + size_t(X)) * 4;
-      if (Colors == TColors::Many) {
+      if (Colors == AllDifferent) {
         std::memcpy(P, &Seed, 4);
         continue;
       }
-      const uint32_t Index = (X / 7 + Y / 5) % 3 == 0 ? (Seed >> 24) % 37 : uint32_t(X / 16 + Y / 16) % 37;
+      const uint32_t Count = uint32_t(Colors);
+      const uint32_t Index = (X / 7 + Y / 5) % 3 == 0 ? (Seed >> 24) % Count : uint32_t(X / 16 + Y / 16) % Count;
       P[0] = uint8_t(Index * 6);
       P[1] = uint8_t(255 - Index * 5);
       P[2] = uint8_t(Index * 31);
@@ -68,7 +71,7 @@ TBytes StreamBytes(TMemoryStream& Stream) { return TBytes(Stream.Memory(), Strea
 struct TRowWriterCase {
   const char* Name;
   int32_t Width, Height;
-  TColors Colors;
+  int32_t Colors;
   bool Indexed;
   TPngCompression Compression;
   int32_t Threads;
@@ -97,6 +100,10 @@ TEST_P(PngRowWriterCases, LibpngAndOurReaderGetTheWrittenPixels) {
   const std::vector<TChunk> Chunks = ListChunks(File);
   ASSERT_FALSE(Chunks.empty());
   EXPECT_EQ(Chunks.front().Data[9], C.Indexed ? 3 : 6); // the colour type
+  // Palettes of up to 2, 4 and 16 colours pack 8, 4 and 2 pixels to the byte.
+  const size_t PaletteSize = Options.Palette.size();
+  const int BitDepth = !C.Indexed ? 8 : PaletteSize <= 2 ? 1 : PaletteSize <= 4 ? 2 : PaletteSize <= 16 ? 4 : 8;
+  EXPECT_EQ(Chunks.front().Data[8], BitDepth);
   EXPECT_EQ(Chunks.back().Type, "IEND");
   const TCanonicalImage Want = Expected(Image, C.RowsWritten);
   TCanonicalImage ByLibpng;
@@ -112,25 +119,73 @@ TEST_P(PngRowWriterCases, LibpngAndOurReaderGetTheWrittenPixels) {
 constexpr TPngCompression Fast = TPngCompression::Fast, Default = TPngCompression::Default,
                           Best = TPngCompression::Best;
 
+constexpr int32_t Few = 37;
+
 // In chunks of 256 KiB of compression work, 300 x 300 RGBA rows make 1.4 chunks, 700 x 400 about
-// 4.3; palette rows of 1200 x 400 about 1.8.
+// 4.3; palette rows of 1200 x 400 about 1.8. Packed widths leave part of a byte over.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PngRowWriterCases,
-    testing::Values(TRowWriterCase{"OnePixel", 1, 1, TColors::Few, false, Default, 0, 1},
-                    TRowWriterCase{"SmallRgba", 37, 11, TColors::Many, false, Default, 0, 11},
-                    TRowWriterCase{"SmallPalette", 37, 11, TColors::Few, true, Default, 0, 11},
-                    TRowWriterCase{"FewColoursAsRgba", 64, 64, TColors::Few, false, Default, 0, 64},
-                    TRowWriterCase{"ChunkedRgbaOnTwoWorkers", 700, 400, TColors::Many, false, Default, 2, 400},
-                    TRowWriterCase{"ChunkedRgbaOnTheCallersThread", 700, 400, TColors::Many, false, Default, 1, 400},
-                    TRowWriterCase{"ChunkedRgbaOnFourWorkers", 300, 300, TColors::Few, false, Default, 4, 300},
-                    TRowWriterCase{"ChunkedPalette", 1200, 400, TColors::Few, true, Default, 2, 400},
-                    TRowWriterCase{"FastRgba", 700, 400, TColors::Many, false, Fast, 2, 400},
-                    TRowWriterCase{"FastPalette", 1200, 400, TColors::Few, true, Fast, 0, 400},
-                    TRowWriterCase{"FastSmall", 40, 30, TColors::Few, false, Fast, 0, 30},
-                    TRowWriterCase{"BestRgba", 300, 300, TColors::Many, false, Best, 2, 300},
-                    TRowWriterCase{"BestPalette", 1200, 400, TColors::Few, true, Best, 2, 400},
-                    TRowWriterCase{"ShortRgba", 700, 400, TColors::Many, false, Default, 2, 123},
-                    TRowWriterCase{"ShortPalette", 90, 50, TColors::Few, true, Default, 0, 7}));
+    testing::Values(TRowWriterCase{"OnePixel", 1, 1, Few, false, Default, 0, 1},
+                    TRowWriterCase{"SmallRgba", 37, 11, AllDifferent, false, Default, 0, 11},
+                    TRowWriterCase{"SmallPalette", 37, 11, Few, true, Default, 0, 11},
+                    TRowWriterCase{"FewColoursAsRgba", 64, 64, Few, false, Default, 0, 64},
+                    TRowWriterCase{"ChunkedRgbaOnTwoWorkers", 700, 400, AllDifferent, false, Default, 2, 400},
+                    TRowWriterCase{"ChunkedRgbaOnTheCallersThread", 700, 400, AllDifferent, false, Default, 1, 400},
+                    TRowWriterCase{"ChunkedRgbaOnFourWorkers", 300, 300, Few, false, Default, 4, 300},
+                    TRowWriterCase{"ChunkedPalette", 1200, 400, Few, true, Default, 2, 400},
+                    TRowWriterCase{"FastRgba", 700, 400, AllDifferent, false, Fast, 2, 400},
+                    TRowWriterCase{"FastPalette", 1200, 400, Few, true, Fast, 0, 400},
+                    TRowWriterCase{"FastSmall", 40, 30, Few, false, Fast, 0, 30},
+                    TRowWriterCase{"BestRgba", 300, 300, AllDifferent, false, Best, 2, 300},
+                    TRowWriterCase{"BestPalette", 1200, 400, Few, true, Best, 2, 400},
+                    TRowWriterCase{"ShortRgba", 700, 400, AllDifferent, false, Default, 2, 123},
+                    TRowWriterCase{"ShortPalette", 90, 50, Few, true, Default, 0, 7},
+                    TRowWriterCase{"OneBitPalette", 37, 11, 2, true, Default, 0, 11},
+                    TRowWriterCase{"TwoBitPalette", 37, 11, 3, true, Default, 0, 11},
+                    TRowWriterCase{"FourBitPalette", 37, 11, 16, true, Default, 0, 11},
+                    TRowWriterCase{"ChunkedFourBitPalette", 2401, 900, 9, true, Default, 2, 900},
+                    TRowWriterCase{"FastFourBitPalette", 301, 20, 16, true, Fast, 0, 20},
+                    TRowWriterCase{"OneColourPalette", 9, 3, 1, true, Default, 0, 3}));
+
+// Rows of indexes give the same file as the rows of colours they stand for.
+TEST(PngRowWriter, IndexRowsWriteWhatTheirColoursWould) {
+  for (const int32_t Colors : {3, 37}) {
+    const TBgraImage Image = MakeImage(45, 13, Colors);
+    TPngRowWriterOptions Options;
+    Options.Palette = ColorsOf(Image);
+    const ImagingNetworkGraphics::TPngPaletteMap Map(Options.Palette);
+    TMemoryStream ByColours, ByIndexes;
+    TPngRowWriter ColourWriter(ByColours, Image.Width, Image.Height, Options);
+    TPngRowWriter IndexWriter(ByIndexes, Image.Width, Image.Height, Options);
+    std::vector<uint8_t> Indexes(size_t(Image.Width));
+    for (int32_t Y = 0; Y < Image.Height; ++Y) {
+      ColourWriter.WriteRow(Image.Row(Y));
+      ASSERT_TRUE(Map.MapRow(Image.Row(Y), Image.Width, Indexes.data()));
+      IndexWriter.WriteIndexRow(Indexes.data());
+    }
+    ColourWriter.Finish();
+    IndexWriter.Finish();
+    EXPECT_EQ(StreamBytes(ByColours), StreamBytes(ByIndexes)) << Colors << " colours";
+  }
+}
+
+TEST(PngRowWriter, IndexRowsAreRefusedPastThePaletteOrForRgba) {
+  TPngRowWriterOptions Options;
+  Options.Palette = {0u, 0xFF112233u, 0xFF445566u};
+  TMemoryStream Stream;
+  TPngRowWriter Writer(Stream, 2, 2, Options);
+  const uint8_t PastTheEnd[2] = {1, 3};
+  try {
+    Writer.WriteIndexRow(PastTheEnd);
+    FAIL() << "an index past the palette was taken";
+  } catch (const EImagingError& E) {
+    EXPECT_NE(E.Message().find("index 3 in row 0 is past the PNG's 3 colours"), std::string::npos) << E.Message();
+  }
+  TMemoryStream RgbaStream;
+  TPngRowWriter RgbaWriter(RgbaStream, 2, 2);
+  const uint8_t Zeros[2] = {0, 0};
+  EXPECT_THROW(RgbaWriter.WriteIndexRow(Zeros), EImagingError);
+}
 
 TEST(PngRowWriter, PaletteHasOpaqueEntriesLastAndTransparencyOnlyUpToTheLastOther) {
   TMemoryStream Stream;

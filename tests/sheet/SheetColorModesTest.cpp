@@ -15,12 +15,13 @@
 
 namespace {
 
-enum class TInput { Walk, LocalColours, FewColourApng, ManyColourApng };
+enum class TInput { Walk, LocalColours, FewColourApng, FiveColourApng, ManyColourApng };
 
-// Animated PNGs of 320 x 240 x 6 frames written by the core: one of 40 colours (some of them
-// see-through), one of noise. Six frames on three columns make a 960 x 480 sheet, several chunks
-// of 256 KiB of compression work either way. Their sources cannot tell colours before decoding.
-std::string WriteApng(const std::string& FileName, bool ManyColours) {
+// Animated PNGs of 320 x 240 x 6 frames written by the core: of Colours colours (some of them
+// see-through), or of noise when Colours is 0. Six frames on three columns make a 960 x 480
+// sheet, several chunks of 256 KiB of compression work either way. Their sources cannot tell
+// colours before decoding.
+std::string WriteApng(const std::string& FileName, uint32_t Colours) {
   TDynImageDataArray Frames(6);
   uint32_t Seed = 7;
   for (size_t F = 0; F < Frames.size(); ++F) {
@@ -28,16 +29,16 @@ std::string WriteApng(const std::string& FileName, bool ManyColours) {
     uint8_t* P = static_cast<uint8_t*>(Frames[F].Bits);
     for (int32_t I = 0; I < 320 * 240; ++I, P += 4) {
       Seed = Seed * 1664525u + 1013904223u;
-      if (ManyColours) {
+      if (Colours == 0) {
         std::memcpy(P, &Seed, 4);
         P[3] |= 1;
         continue;
       }
-      const uint32_t Colour = ((I % 320) / 9 + (I / 320) / 7 + uint32_t(F)) % 40;
+      const uint32_t Colour = ((I % 320) / 9 + (I / 320) / 7 + uint32_t(F)) % Colours;
       P[0] = uint8_t(Colour * 6);
       P[1] = uint8_t(200 - Colour);
       P[2] = uint8_t(Colour * 3);
-      P[3] = Colour < 4 ? 0 : Colour < 8 ? 100 : 255;
+      P[3] = Colour * 10 < Colours ? 0 : Colour * 5 < Colours ? 100 : 255;
       if (P[3] == 0) P[0] = P[1] = P[2] = 0;
     }
   }
@@ -50,8 +51,9 @@ std::string InputFile(TInput Input, const TScratchFolder& Scratch) {
   switch (Input) {
   case TInput::Walk: return SheetFixture("walk.gif");
   case TInput::LocalColours: return SheetFixture("local-colours.gif");
-  case TInput::FewColourApng: return WriteApng(Scratch.File("few.png"), false);
-  default: return WriteApng(Scratch.File("many.png"), true);
+  case TInput::FewColourApng: return WriteApng(Scratch.File("few.png"), 40);
+  case TInput::FiveColourApng: return WriteApng(Scratch.File("five.png"), 5); // four bits a pixel
+  default: return WriteApng(Scratch.File("many.png"), 0);
   }
 }
 
@@ -163,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TSheetCase{"FewColourApngTrimmedFast", TInput::FewColourApng, Grid, false, true, 4, 4, Auto, Fast, true},
                     TSheetCase{"FewColourApngPackedRgba", TInput::FewColourApng, Packed, false, false, 0, 0, Rgba, Default, false},
                     TSheetCase{"FewColourApngMergedBest", TInput::FewColourApng, Grid, true, false, 0, 1, Indexed, Best, true},
+                    TSheetCase{"FiveColourApngSpaced", TInput::FiveColourApng, Grid, false, false, 3, 1, Auto, Default, true},
+                    TSheetCase{"FiveColourApngPacked", TInput::FiveColourApng, Packed, false, false, 0, 0, Indexed, Fast, true},
                     TSheetCase{"ManyColourApngChunked", TInput::ManyColourApng, Grid, false, false, 0, 0, Auto, Default, false},
                     TSheetCase{"ManyColourApngFast", TInput::ManyColourApng, Grid, false, false, 2, 0, Auto, Fast, false},
                     TSheetCase{"ManyColourApngPacked", TInput::ManyColourApng, Packed, false, false, 0, 0, Auto, Best, false}));
