@@ -26,7 +26,7 @@ if [ -z "$tessary" ]; then
     cmake --build "$root/build-release" -j"$(nproc)" --target tessary >/dev/null
   fi
 fi
-for tool in gcc /usr/bin/time montage compare /usr/bin/python3; do
+for tool in gcc montage compare /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "whole_process.sh: $tool is missing (bash tools/deps.sh bench)" >&2; exit 2; }
 done
 have_pillow=1
@@ -35,6 +35,7 @@ have_pillow=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 gcc -O2 -o "$work/reference_sheet" "$here/whole_process/reference_sheet.c" -lgif -lpng
+gcc -O2 -o "$work/measure" "$here/whole_process/measure.c"
 if [ "$have_pillow" = 1 ]; then
   /usr/bin/python3 "$here/whole_process/make_inputs.py" "$work"
 else
@@ -51,6 +52,9 @@ export MAGICK_CONFIGURE_PATH=$work/magick
 
 sizes=(small medium large)
 declare -A columns=([small]=3 [medium]=3 [large]=10)
+# Runs per tool and round: a small sheet takes milliseconds, so it is run often enough for a
+# steady median.
+declare -A repeats=([small]=15 [medium]=3 [large]=1)
 tools=(reference tessary tessary-fast tessary-best montage)
 [ "$have_pillow" = 1 ] && tools+=(pillow)
 
@@ -68,7 +72,7 @@ run() {
     montage) cmd=(montage "$in" -coalesce -tile "${c}x" -geometry +0+0 -background none "$out") ;;
     pillow) cmd=(/usr/bin/python3 "$here/whole_process/pillow_sheet.py" "$in" "$c" "$out") ;;
   esac
-  /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${cmd[@]}" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
+  "$work/measure" "$work/time" "${cmd[@]}" 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
   # seconds, peak kB, bytes, processor seconds (user + system)
   awk -v b="$(stat -c %s "$out")" '{ print $1, $2, b, $3 + $4 }' "$work/time" >>"$work/$tool-$size.runs"
 }
@@ -78,7 +82,7 @@ for round in $(seq 1 "$rounds"); do
   for size in "${sizes[@]}"; do
     for tool in "${tools[@]}"; do
       if [ "$tool" = montage ] && [ "$size" = large ] && [ "$round" -gt 1 ]; then continue; fi
-      run "$tool" "$size"
+      for _ in $(seq 1 "${repeats[$size]}"); do run "$tool" "$size"; done
     done
   done
 done
@@ -96,7 +100,7 @@ for size in "${sizes[@]}"; do
     bytes=$(tail -1 "$work/$tool-$size.runs" | awk '{ print $3 }')
     same=$(compare -metric AE "$work/reference-$size.png" "$work/$tool-$size.png" null: 2>&1 || true)
     awk -v s="$size" -v n="$tool" -v t="$t" -v r="$ref" -v c="$cpu" -v rc="$refcpu" -v m="$mem" -v b="$bytes" -v p="$same" \
-      'BEGIN { printf "%-7s %-13s %9.3f %9.2fx %9.3f %9.2fx %8.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), c,
+      'BEGIN { printf "%-7s %-13s %9.4f %9.2fx %9.4f %9.2fx %8.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), c,
                (c > 0 ? rc / c : 0), m / 1024, b, (p == "0" ? "same" : p " differ") }'
   done
 done

@@ -3,6 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
+// The filters' loops vectorise; on processors with AVX2 a second build of them, picked when the
+// program starts, works on twice the bytes per step.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PNG_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
+#define PNG_INLINE_IN_CLONES __attribute__((always_inline)) inline
+#else
+#define PNG_FILTER_CLONES
+#define PNG_INLINE_IN_CLONES inline
+#endif
+
 namespace ImagingNetworkGraphics {
 
 namespace {
@@ -79,7 +89,7 @@ inline uint32_t Magnitude(int32_t Difference) {
 // one pass that writes nothing (FixedBpp > 0 makes the pixel size a constant so the loop
 // vectorises; 0 takes it from Bpp).
 template <int32_t FixedBpp>
-void ScoreFilters(int32_t Bpp, const uint8_t* Raw, const uint8_t* Prior, int32_t Count, uint64_t* Scores) {
+PNG_INLINE_IN_CLONES void ScoreFilters(int32_t Bpp, const uint8_t* Raw, const uint8_t* Prior, int32_t Count, uint64_t* Scores) {
   if constexpr (FixedBpp > 0) Bpp = FixedBpp;
   const int32_t Head = Count < Bpp ? Count : Bpp;
   for (int32_t I = 0; I < Head; ++I) { // no left neighbour: a = c = 0
@@ -143,7 +153,7 @@ bool UnfilterRow(uint8_t FilterType, int32_t BytesPerPixel, const uint8_t* Filte
   return true;
 }
 
-void FilterRow(uint8_t FilterType, int32_t Distance, const uint8_t* Raw, const uint8_t* Prior,
+PNG_FILTER_CLONES void FilterRow(uint8_t FilterType, int32_t Distance, const uint8_t* Raw, const uint8_t* Prior,
                uint8_t* Output, int32_t Count) {
   const int32_t Head = Count < Distance ? Count : Distance;
   switch (FilterType) {
@@ -176,7 +186,7 @@ void FilterRow(uint8_t FilterType, int32_t Distance, const uint8_t* Raw, const u
   }
 }
 
-uint8_t ChooseRowFilter(int32_t Distance, const uint8_t* Raw, const uint8_t* Prior, uint8_t* Output,
+PNG_FILTER_CLONES uint8_t ChooseRowFilter(int32_t Distance, const uint8_t* Raw, const uint8_t* Prior, uint8_t* Output,
                         int32_t Count) {
   uint64_t Scores[PngFilterTypeCount] = {};
   switch (Distance) {
