@@ -35,8 +35,11 @@ TZLibSetting ZLibSettingFor(TPngCompression Compression, bool IndexedRows) {
 class TZLibChunkCompressor : public TChunkCompressor {
 public:
   explicit TZLibChunkCompressor(TZLibSetting Setting) {
+    // zlib itself would also take its RLE and fixed strategies; the PNG options offer only these.
+    int Code = Z_STREAM_ERROR;
     // A negative window size asks for raw deflate: the zlib wrapper is written once around all chunks.
-    const int Code = deflateInit2(&FStream, Setting.Level, Z_DEFLATED, -15, 8, Setting.Strategy);
+    if (Setting.Strategy >= Z_DEFAULT_STRATEGY && Setting.Strategy <= Z_HUFFMAN_ONLY)
+      Code = deflateInit2(&FStream, Setting.Level, Z_DEFLATED, -15, 8, Setting.Strategy);
     if (Code != Z_OK) throw EZCompressionError(std::string("zlib: ") + zError(Code));
   }
   ~TZLibChunkCompressor() override { deflateEnd(&FStream); }
@@ -123,6 +126,10 @@ std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compress
   return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
 }
 
+std::unique_ptr<TChunkCompressor> CreateZLibChunkCompressor(int32_t Level, int32_t Strategy) {
+  return std::make_unique<TZLibChunkCompressor>(TZLibSetting{Level, Strategy});
+}
+
 } // namespace ImagingNetworkGraphics
 
 namespace ImagingNetworkGraphics {
@@ -133,6 +140,12 @@ uint8_t ZLibHeaderLevel(TPngCompression Compression) {
   case TPngCompression::Best: return 3;
   default: return 2;
   }
+}
+
+uint8_t ZLibHeaderLevel(int32_t Level, int32_t Strategy) {
+  if (Strategy >= Z_HUFFMAN_ONLY || Level < 2) return 0;
+  if (Level < 6) return 1;
+  return Level == 6 ? 2 : 3;
 }
 
 } // namespace ImagingNetworkGraphics

@@ -29,7 +29,13 @@ public:
 // filtered RGBA).
 std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows);
 
-// FLEVEL of the zlib header for a choice (0 fastest .. 3 maximum); it only informs readers.
+// zlib at a level (0-9) and strategy (0 default, 1 filtered, 2 Huffman only) as a caller names
+// them; others raise EZCompressionError "zlib: stream error".
+std::unique_ptr<TChunkCompressor> CreateZLibChunkCompressor(int32_t Level, int32_t Strategy);
+
+// FLEVEL of the zlib header (0 fastest .. 3 maximum), as zlib itself writes it; it only
+// informs readers.
 uint8_t ZLibHeaderLevel(TPngCompression Compression);
+uint8_t ZLibHeaderLevel(int32_t Level, int32_t Strategy);
 
 } // namespace ImagingNetworkGraphics

@@ -44,8 +44,8 @@ void RunJob(TDeflateJob& Job, TChunkCompressor& Compressor) {
 } // namespace
 
 struct TChunkedDeflater::TState {
-  TPngCompression Compression;
-  bool IndexedRows;
+  TCompressorMaker MakeCompressor;
+  uint8_t HeaderLevel = 0;
   size_t WorkerCount;
   size_t ChunkSize;
   TOutput Output;
@@ -99,7 +99,7 @@ struct TChunkedDeflater::TState {
         Waiting.pop_front();
       }
       try {
-        if (!Compressor) Compressor = CreateChunkCompressor(Compression, IndexedRows);
+        if (!Compressor) Compressor = MakeCompressor();
         RunJob(*Job, *Compressor);
       } catch (...) {
         Job->Error = std::current_exception();
@@ -118,7 +118,7 @@ struct TChunkedDeflater::TState {
       // CMF: deflate with a 32 KiB window; FLG: the level, then the check bits that make the
       // two bytes a multiple of 31.
       const uint8_t Cmf = 0x78;
-      uint8_t Flg = uint8_t(ZLibHeaderLevel(Compression) << 6);
+      uint8_t Flg = uint8_t(HeaderLevel << 6);
       Flg = uint8_t(Flg + (31 - (Cmf * 256 + Flg) % 31) % 31);
       const uint8_t Header[2] = {Cmf, Flg};
       Output(Header, 2);
@@ -139,7 +139,6 @@ struct TChunkedDeflater::TState {
   }
 
   void CompressHere(TDeflateJob& Job) {
-    if (!Local) Local = CreateChunkCompressor(Compression, IndexedRows);
     RunJob(Job, *Local);
     Emit(Job);
     Recycle(Job);
@@ -192,11 +191,12 @@ struct TChunkedDeflater::TState {
   }
 };
 
-TChunkedDeflater::TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, size_t ChunkSize,
-                                   TOutput Output)
+TChunkedDeflater::TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t HeaderLevel, int32_t Threads,
+                                   size_t ChunkSize, TOutput Output)
     : F(std::make_unique<TState>()) {
-  F->Compression = Compression;
-  F->IndexedRows = IndexedRows;
+  F->MakeCompressor = std::move(MakeCompressor);
+  F->HeaderLevel = HeaderLevel;
+  F->Local = F->MakeCompressor();
   F->WorkerCount = Threads > 0 ? size_t(Threads) : std::max(1u, std::thread::hardware_concurrency());
   F->Output = std::move(Output);
   F->ChunkSize = std::max(ChunkSize, size_t(64 * 1024));

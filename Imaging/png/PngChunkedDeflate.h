@@ -12,15 +12,20 @@
 #include <functional>
 #include <memory>
 
-#include "png/ImagingNetworkGraphics.h"
+#include "png/PngChunkCompressors.h"
 
 namespace ImagingNetworkGraphics {
 
 class TChunkedDeflater {
 public:
   using TOutput = std::function<void(const uint8_t* Data, size_t Length)>;
-  // Threads: workers to use, 0 for one per core; ChunkSize: input bytes per chunk.
-  TChunkedDeflater(TPngCompression Compression, bool IndexedRows, int32_t Threads, size_t ChunkSize, TOutput Output);
+  // Makes the engine for one thread; called on the workers, so it must be safe to call at once.
+  using TCompressorMaker = std::function<std::unique_ptr<TChunkCompressor>()>;
+  // HeaderLevel: FLEVEL of the zlib header; Threads: workers to use, 0 for one per core;
+  // ChunkSize: input bytes per chunk. The caller's engine is made at once, so settings the
+  // engine refuses raise here.
+  TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t HeaderLevel, int32_t Threads, size_t ChunkSize,
+                   TOutput Output);
   // Stops the workers; output not yet handed out is dropped.
   ~TChunkedDeflater();
   TChunkedDeflater(const TChunkedDeflater&) = delete;

@@ -119,8 +119,11 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
   F->Idat.reserve(IdatChunkSize);
+  const TPngCompression Compression = Options.Compression;
+  const bool Indexed = F->Palette.has_value();
   F->Deflater = std::make_unique<PNG::TChunkedDeflater>(
-      Options.Compression, F->Palette.has_value(), Options.Threads, Options.CompressionChunkSize,
+      [=] { return PNG::CreateChunkCompressor(Compression, Indexed); }, PNG::ZLibHeaderLevel(Compression),
+      Options.Threads, Options.CompressionChunkSize,
       [State = F.get()](const uint8_t* Data, size_t Length) { State->TakeCompressed(Data, Length); });
 
   Out.WriteBuffer(PNG::PNGSignature.data(), int64_t(PNG::PNGSignature.size()));

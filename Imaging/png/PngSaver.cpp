@@ -9,6 +9,7 @@
 #include "ImagingOptions.h"
 #include "ImagingUtility.h"
 #include "png/ImagingNetworkGraphics.h"
+#include "png/PngChunkedDeflate.h"
 #include "png/PngFilters.h"
 #include "png/PngZLib.h"
 
@@ -128,11 +129,17 @@ void TNGFileSaver::StoreImageToPNGFrame(const TIHDR& IHDR, const void* Bits, con
   const bool SwapRedBlue = IsColor && !FmtInfo.IsRBSwapped;
   const bool Is16Bit = IHDR.BitDepth == 16;
 
-  // Each row is filtered into one buffer and handed to zlib at once: the stream is the same as
-  // deflating the whole filtered image in one call, without holding a filtered copy of it.
+  // Each row is filtered into one buffer and handed on; zlib compresses the rows in chunks of a
+  // few megabytes, on a worker per core when there are several (each chunk primed with the
+  // window before it, so the file is within a fraction of a per cent of one zlib call's).
   std::vector<uint8_t> Filtered(size_t(RowSize) + 1);
   std::vector<uint8_t> ZeroRow(size_t(RowSize), 0);
-  TZLibDeflater Deflater(CompressLevel, ZLibStrategy, IDATStream);
+  const int32_t Level = CompressLevel, Strategy = ZLibStrategy;
+  TChunkedDeflater Deflater([=] { return CreateZLibChunkCompressor(Level, Strategy); },
+                            ZLibHeaderLevel(Level, Strategy), 0, TPngRowWriterOptions().CompressionChunkSize,
+                            [&IDATStream](const uint8_t* Data, size_t Length) {
+                              IDATStream.insert(IDATStream.end(), Data, Data + Length);
+                            });
   const uint8_t* Raw = static_cast<const uint8_t*>(Bits);
   const uint8_t* Prior = ZeroRow.data();
   for (int32_t Y = 0; Y < Height; ++Y) {

@@ -97,49 +97,4 @@ void TZLibInflater::Finish() {
   while (!FEnded && Discarded < MaxTrailingBytes) Discarded += Step(Scratch, sizeof(Scratch));
 }
 
-TZLibDeflater::TZLibDeflater(int32_t Level, int32_t Strategy, std::vector<uint8_t>& Output)
-    : FStream(new z_stream{}), FOutput(Output) {
-  // zlib itself would also take its RLE and fixed strategies; the PNG options offer only these.
-  int Code = Z_STREAM_ERROR;
-  if (Strategy >= Z_DEFAULT_STRATEGY && Strategy <= Z_HUFFMAN_ONLY)
-    Code = deflateInit2(FStream, Level, Z_DEFLATED, 15, 8, Strategy);
-  if (Code != Z_OK) {
-    delete FStream;
-    throw EZCompressionError(ZLibMessage(Code));
-  }
-}
-
-TZLibDeflater::~TZLibDeflater() {
-  deflateEnd(FStream);
-  delete FStream;
-}
-
-void TZLibDeflater::Deflate(const uint8_t* Data, size_t Size, int Flush) {
-  // Output goes through a small block appended as it fills, which costs less than clearing and
-  // mapping a buffer for deflate's worst case.
-  uint8_t Block[1 << 16];
-  FStream->next_in = const_cast<Bytef*>(Data);
-  for (;;) {
-    const uInt InChunk = static_cast<uInt>(Size < MaxZLibChunk ? Size : MaxZLibChunk);
-    const int ChunkFlush = InChunk == Size ? Flush : Z_NO_FLUSH;
-    FStream->avail_in = InChunk;
-    int Code;
-    do {
-      FStream->next_out = Block;
-      FStream->avail_out = sizeof(Block);
-      Code = deflate(FStream, ChunkFlush);
-      if (Code != Z_OK && Code != Z_STREAM_END && Code != Z_BUF_ERROR)
-        throw EZCompressionError(ZLibMessage(Code));
-      FOutput.insert(FOutput.end(), Block, Block + (sizeof(Block) - FStream->avail_out));
-    } while (FStream->avail_out == 0 || (ChunkFlush == Z_FINISH && Code != Z_STREAM_END));
-    Size -= InChunk;
-    if (Size == 0)
-      return;
-  }
-}
-
-void TZLibDeflater::Write(const uint8_t* Data, size_t Size) { Deflate(Data, Size, Z_NO_FLUSH); }
-
-void TZLibDeflater::Finish() { Deflate(nullptr, 0, Z_FINISH); }
-
 } // namespace ImagingNetworkGraphics

@@ -1,5 +1,5 @@
-// The zlib side of the PNG codec: inflating a frame's IDAT stream piece by piece as its rows are
-// needed, and deflating the filtered rows as they are made.
+// The zlib side of the PNG decoder: inflating a frame's IDAT stream piece by piece as its rows
+// are needed. (Deflating is in PngChunkedDeflate.)
 #pragma once
 
 #include <cstddef>
@@ -50,27 +50,6 @@ private:
   z_stream_s* FStream = nullptr;
   inflate_state* FIsal = nullptr;
   bool FEnded = false;
-};
-
-// Compresses data written piece by piece into one complete zlib stream (deflate, 15-bit window,
-// memory level 8, Adler-32) appended to Output; the pieces make the same stream as one block
-// would. Strategy 0 is the default, 1 filtered, 2 Huffman only; any other value raises
-// EZCompressionError "zlib: stream error".
-class TZLibDeflater {
-public:
-  TZLibDeflater(int32_t Level, int32_t Strategy, std::vector<uint8_t>& Output);
-  ~TZLibDeflater();
-  TZLibDeflater(const TZLibDeflater&) = delete;
-  TZLibDeflater& operator=(const TZLibDeflater&) = delete;
-
-  void Write(const uint8_t* Data, size_t Size);
-  // Ends the stream; nothing may be written after it.
-  void Finish();
-
-private:
-  void Deflate(const uint8_t* Data, size_t Size, int Flush);
-  z_stream_s* FStream;
-  std::vector<uint8_t>& FOutput;
 };
 
 } // namespace ImagingNetworkGraphics

@@ -113,6 +113,32 @@ TEST_P(PngStrategies, EveryLevelAndStrategyReadsBack) {
 INSTANTIATE_TEST_SUITE_P(LevelsAndStrategies, PngStrategies,
                          testing::Combine(testing::Values(0, 1, 9), testing::Values(0, 1, 2)));
 
+// An image whose filtered rows fill more than one chunk of compression work is compressed on
+// workers; the file still reads back whole, and its zlib header names the level as zlib would.
+TEST_F(PngWriterTest, ImagesOfSeveralCompressionChunksReadBackWhole) {
+  struct TCase {
+    int32_t Level, Strategy;
+    uint8_t HeaderFlags; // FLEVEL and check bits, as zlib writes them
+  };
+  TFrames Source;
+  Source.Images.push_back(RandomImage(TImageFormat::A8R8G8B8, 1100, 1000, 5));
+  const TCanonicalImage Original = CanonicalFromImage(Source[0]);
+  for (const TCase& C : {TCase{5, 1, 0x5E}, TCase{0, 0, 0x01}, TCase{9, 2, 0x01}}) {
+    PngHandler().SetCompressLevel(C.Level);
+    PngHandler().SetZLibStrategy(C.Strategy);
+    const TBytes File = SavePngBytes(Source.Images);
+    TCanonicalImage ByLibpng;
+    std::string Error;
+    ASSERT_TRUE(DecodeWithLibpng(File, ByLibpng, Error)) << Error;
+    EXPECT_TRUE(ByLibpng.Pixels == Original.Pixels) << "level " << C.Level;
+    for (const TChunk& Chunk : ListChunks(File))
+      if (Chunk.Type == "IDAT") {
+        EXPECT_EQ(Chunk.Data[1], C.HeaderFlags) << "level " << C.Level;
+        break;
+      }
+  }
+}
+
 // The rows of the file's image data as stored: each starts with its filter-type byte.
 std::vector<TBytes> StoredRows(const TBytes& File, size_t* SampleDistance = nullptr) {
   const auto Chunks = ListChunks(File);
