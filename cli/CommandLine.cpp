@@ -151,7 +151,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
                     "or indexed, refused when the colours do not fit (--color-mode rgba)")
       ->check(CLI::IsMember({"auto", "rgba", "indexed"}))->capture_default_str();
   Sheet->add_option("--compression", O.Compression,
-                    "fast (several times faster, a few per cent larger), default, or best (smaller, slower)")
+                    "fast (faster, a few per cent larger), default, or best (smaller, slower)")
       ->check(CLI::IsMember({"fast", "default", "best"}))->capture_default_str();
   Sheet->add_option("--engine", O.Engine, "builtin, or magick to run the ImageMagick workflow of the window")
       ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();

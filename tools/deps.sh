@@ -3,8 +3,9 @@
 # Usage: tools/deps.sh [run|test|fuzz|bench|screenshot]
 set -euo pipefail
 kind=${1:-test}
-# libisal-dev: ISA-L's deflate behind "--compression fast".
-packages=(cmake g++ make pkg-config ccache zlib1g-dev libisal-dev qt6-base-dev libcli11-dev imagemagick)
+# libdeflate-dev: the deflate behind "--compression fast"; libisal-dev: ISA-L's inflate for
+# reading PNGs.
+packages=(cmake g++ make pkg-config ccache zlib1g-dev libdeflate-dev libisal-dev qt6-base-dev libcli11-dev imagemagick)
 case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.

@@ -107,12 +107,12 @@ private:
 // How hard TPngRowWriter compresses. The zlib levels behind each are chosen by measurement on
 // sprite sheets (bench/whole_process.sh).
 enum class TPngCompression : int32_t {
-  Fast,    // ISA-L's fastest deflate when the library is built with it (else zlib's level 1)
+  Fast,    // libdeflate's level 5 when the library is built with it (else zlib's level 1)
   Default, // zlib's level 6 (RGBA) or 7 (palette): files no larger than common tools write
   Best,    // zlib's level 9: smaller files for more time
 };
 
-// True when TPngCompression::Fast uses ISA-L.
+// True when TPngCompression::Fast uses libdeflate.
 bool PngFastCompressionAvailable();
 
 struct TPngRowWriterOptions {
@@ -132,7 +132,7 @@ struct TPngRowWriterOptions {
 };
 
 // Writes a PNG row by row: signature and header first, then each row filtered (RGBA: the filter
-// that suits the row best, or Paeth for fast compression; palette indexes: none) and compressed
+// that suits the row best; palette indexes: none) and compressed
 // in chunks while the next rows are made, the compressed bytes going out in IDAT chunks; memory
 // holds two rows and a few chunks per thread, whatever the height.
 class TPngRowWriter {

@@ -4,10 +4,11 @@
 
 #include <string>
 
-#ifdef TESSARY_HAVE_ISAL
-#include <isa-l/igzip_lib.h>
+#ifdef TESSARY_HAVE_LIBDEFLATE
+#include <libdeflate.h>
 #endif
 
+#include "png/DeflateStreamEnd.h"
 #include "png/PngZLib.h"
 
 namespace ImagingNetworkGraphics {
@@ -74,54 +75,51 @@ private:
   z_stream FStream{};
 };
 
-#ifdef TESSARY_HAVE_ISAL
-// ISA-L's level 1: many times faster than zlib's fastest level, for a few per cent more bytes.
-class TIsalChunkCompressor : public TChunkCompressor {
-public:
-  TIsalChunkCompressor() : FLevelBuffer(ISAL_DEF_LVL1_DEFAULT) {}
 
-  void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length, bool Last,
+#ifdef TESSARY_HAVE_LIBDEFLATE
+// libdeflate compresses a whole buffer into a complete stream and takes no dictionary: each chunk
+// starts afresh (chunks are megabytes, so matches lost at their starts cost a fraction of a per
+// cent), and a chunk other than the last is made to go on (DeflateStreamEnd.h).
+class TLibdeflateChunkCompressor : public TChunkCompressor {
+public:
+  explicit TLibdeflateChunkCompressor(int32_t Level) : FCompressor(libdeflate_alloc_compressor(Level)) {
+    if (!FCompressor) throw EZCompressionError("libdeflate could not start (out of memory?).");
+  }
+  ~TLibdeflateChunkCompressor() override { libdeflate_free_compressor(FCompressor); }
+
+  void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last,
                 std::vector<uint8_t>& Output) override {
-    isal_deflate_init(&FStream);
-    FStream.level = 1;
-    FStream.level_buf = FLevelBuffer.data();
-    FStream.level_buf_size = uint32_t(FLevelBuffer.size());
-    FStream.gzip_flag = IGZIP_DEFLATE;
-    FStream.end_of_stream = Last ? 1 : 0;
-    FStream.flush = Last ? NO_FLUSH : SYNC_FLUSH;
-    if (DictionaryLength > 0 &&
-        isal_deflate_set_dict(&FStream, const_cast<uint8_t*>(Dictionary), uint32_t(DictionaryLength)) != COMP_OK)
-      throw EZCompressionError("ISA-L could not take the preceding data as its dictionary.");
-    FStream.next_in = const_cast<uint8_t*>(Data);
-    FStream.avail_in = uint32_t(Length);
-    const size_t Start = Output.size();
-    Output.resize(Start + Length / 8 + 4096);
-    size_t Used = Start;
-    for (;;) {
-      FStream.next_out = Output.data() + Used;
-      FStream.avail_out = uint32_t(Output.size() - Used);
-      if (isal_deflate(&FStream) != COMP_OK) throw EZCompressionError("ISA-L failed while compressing.");
-      Used = Output.size() - FStream.avail_out;
-      // A sync flush is complete once all input is taken and output room is left over.
-      const bool Done = Last ? FStream.internal_state.state == ZSTATE_END
-                             : FStream.avail_in == 0 && FStream.avail_out > 0;
-      if (Done) break;
-      if (FStream.avail_out == 0) Output.resize(Output.size() * 2);
+    // The worst case is the chunk's size and more, but sheets compress a hundredfold: room is
+    // kept uninitialised, so only the pages written are ever touched.
+    const size_t Bound = libdeflate_deflate_compress_bound(FCompressor, Length);
+    if (FRoomSize < Bound) {
+      FRoom.reset(new uint8_t[Bound]);
+      FRoomSize = Bound;
     }
-    Output.resize(Used);
+    const size_t Written = libdeflate_deflate_compress(FCompressor, Data, Length, FRoom.get(), Bound);
+    if (Written == 0) throw EZCompressionError("libdeflate failed while compressing.");
+    const size_t Start = Output.size();
+    Output.insert(Output.end(), FRoom.get(), FRoom.get() + Written);
+    if (!Last) ContinueDeflateStream(Output, Start);
   }
 
 private:
-  isal_zstream FStream{};
-  std::vector<uint8_t> FLevelBuffer;
+  libdeflate_compressor* FCompressor;
+  std::unique_ptr<uint8_t[]> FRoom;
+  size_t FRoomSize = 0;
 };
+
+// Measured on the sheets of bench/whole_process.sh against ImageMagick's bytes: level 5 writes
+// 1.03 (RGBA) and 1.07 (palette) times them; levels 2 to 4 save 10 % of the time but write 1.06
+// and 1.41 times; ISA-L, 2 and 2.7 times.
+constexpr int32_t LibdeflateFastLevel = 5;
 #endif
 
 } // namespace
 
 std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows) {
-#ifdef TESSARY_HAVE_ISAL
-  if (Compression == TPngCompression::Fast) return std::make_unique<TIsalChunkCompressor>();
+#ifdef TESSARY_HAVE_LIBDEFLATE
+  if (Compression == TPngCompression::Fast) return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateFastLevel);
 #endif
   return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
 }

@@ -1,7 +1,8 @@
-// The deflate engines behind the PNG row writer. Each compresses one chunk of a longer stream as
-// raw deflate: primed with the bytes that precede the chunk (up to the 32 KiB window) so matches
-// reach back across the chunk boundary, and ended byte-aligned by a sync flush (or, for the last
-// chunk, by the final block), so chunks compressed apart join into one valid stream.
+// The deflate engines behind the PNG writers. Each compresses one chunk of a longer stream as raw
+// deflate: zlib primed with the bytes that precede the chunk (up to the 32 KiB window) so matches
+// reach back across the chunk boundary, libdeflate afresh; each chunk ends byte-aligned (a sync
+// flush, or an empty stored block) but the last, which ends the stream, so chunks compressed
+// apart join into one valid stream.
 #pragma once
 
 #include <cstddef>

@@ -29,7 +29,7 @@ std::string ColorText(uint32_t Color) {
 } // namespace
 
 bool PngFastCompressionAvailable() {
-#ifdef TESSARY_HAVE_ISAL
+#ifdef TESSARY_HAVE_LIBDEFLATE
   return true;
 #else
   return false;
@@ -50,7 +50,6 @@ struct TPngRowWriter::TState {
   std::vector<uint8_t> Raw;      // RGBA rows in file order, for the Paeth filter
   std::vector<uint8_t> Prior;
   std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
-  bool AdaptiveFilter = false;
   std::vector<uint8_t> TransparentRow;
   std::vector<uint8_t> Idat;
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
@@ -113,9 +112,6 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
   } else {
     F->Raw.assign(F->RowBytes, 0);
     F->Prior.assign(F->RowBytes, 0);
-    // Choosing each row's filter costs a few per cent of the time and saves 2 to 3 per cent of
-    // the bytes at zlib's levels; ISA-L's speed is worth more than that.
-    F->AdaptiveFilter = Options.Compression != TPngCompression::Fast;
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
   F->Idat.reserve(IdatChunkSize);
@@ -165,12 +161,7 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
     Raw[I + 2] = Bgra[I];
     Raw[I + 3] = Bgra[I + 3];
   }
-  if (F->AdaptiveFilter) {
-    Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
-  } else {
-    Out[0] = PNG::FilterPaeth;
-    PNG::FilterRow(PNG::FilterPaeth, RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
-  }
+  Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
   F->Raw.swap(F->Prior);
   F->Deflater->Write(Out, F->Filtered.size());
   ++F->RowsWritten;
