@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef TESSARY_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 #include "ImagingHugePages.h"
 #include "png/PngChunkCompressors.h"
 #include "png/PngZLib.h"
@@ -35,9 +39,17 @@ struct TDeflateJob {
   size_t Length() const { return Input.size() - DictionaryLength; }
 };
 
+uint32_t Adler32(const uint8_t* Data, size_t Length) {
+#ifdef TESSARY_HAVE_LIBDEFLATE
+  return libdeflate_adler32(1, Data, Length); // vectorised: a third of zlib's time
+#else
+  return uint32_t(adler32_z(1, Data, Length));
+#endif
+}
+
 void RunJob(TDeflateJob& Job, TChunkCompressor& Compressor) {
   const uint8_t* Data = Job.Input.data() + Job.DictionaryLength;
-  Job.Adler = uint32_t(adler32_z(1, Data, Job.Length()));
+  Job.Adler = Adler32(Data, Job.Length());
   Compressor.Compress(Job.Input.data(), Job.DictionaryLength, Data, Job.Length(), Job.Last, Job.Output);
 }
 
@@ -200,6 +212,7 @@ TChunkedDeflater::TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t Head
   F->WorkerCount = Threads > 0 ? size_t(Threads) : std::max(1u, std::thread::hardware_concurrency());
   F->Output = std::move(Output);
   F->ChunkSize = std::max(ChunkSize, size_t(64 * 1024));
+  F->Current->Input.reserve(F->ChunkSize); // grown by doubling, it would be copied and faulted in again and again
 }
 
 TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }
