@@ -108,7 +108,8 @@ private:
 // sprite sheets (bench/whole_process.sh).
 enum class TPngCompression : int32_t {
   Fast,    // libdeflate's level 5 when the library is built with it (else zlib's level 1)
-  Default, // zlib's level 6 (RGBA) or 7 (palette): files no larger than common tools write
+  Default, // libdeflate's level 8 (else zlib's 6 for RGBA, 7 for palettes): files no larger
+           // than common tools write
   Best,    // zlib's level 9: smaller files for more time
 };
 

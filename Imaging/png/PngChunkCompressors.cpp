@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <utility>
 
 #ifdef TESSARY_HAVE_LIBDEFLATE
 #include <libdeflate.h>
@@ -15,8 +16,9 @@ namespace ImagingNetworkGraphics {
 
 namespace {
 
-// zlib level and strategy per choice, measured on the sheets of bench/whole_process.sh against
-// ImageMagick's bytes: adaptively filtered RGBA needs level 6 (level 5: 1.03 times its bytes);
+// zlib level and strategy per choice (fast and default are libdeflate's where the library is
+// built with it), measured on the sheets of bench/whole_process.sh against ImageMagick's bytes:
+// adaptively filtered RGBA needs level 6 (level 5: 1.03 times its bytes);
 // palette sheets need level 7 (level 6 in chunks: 1.002 times on the large sheet, level 5: 1.44
 // times), for 14 % more time than level 6. The default strategy beats Z_FILTERED by 0.5 to 1.5 %
 // on all three. Level 9 costs about three times level 6's time for 7 to 16 % fewer bytes.
@@ -80,46 +82,78 @@ private:
 // libdeflate compresses a whole buffer into a complete stream and takes no dictionary: each chunk
 // starts afresh (chunks are megabytes, so matches lost at their starts cost a fraction of a per
 // cent), and a chunk other than the last is made to go on (DeflateStreamEnd.h).
+// What a libdeflate engine keeps between chunks: its match-finder tables (about a megabyte) and
+// room for its output.
+struct TLibdeflateState {
+  libdeflate_compressor* Compressor = nullptr;
+  int32_t Level = 0;
+  std::unique_ptr<uint8_t[]> Room;
+  size_t RoomSize = 0;
+
+  TLibdeflateState() = default;
+  TLibdeflateState(TLibdeflateState&& Other) noexcept { *this = std::move(Other); }
+  TLibdeflateState& operator=(TLibdeflateState&& Other) noexcept {
+    std::swap(Compressor, Other.Compressor);
+    std::swap(Level, Other.Level);
+    std::swap(Room, Other.Room);
+    std::swap(RoomSize, Other.RoomSize);
+    return *this;
+  }
+  ~TLibdeflateState() {
+    if (Compressor) libdeflate_free_compressor(Compressor);
+  }
+};
+
+// Making the tables for every small image of a batch (the frames command writes thousands) cost
+// more than compressing the images: each thread keeps the state it used last.
+thread_local TLibdeflateState KeptLibdeflateState;
+
 class TLibdeflateChunkCompressor : public TChunkCompressor {
 public:
-  explicit TLibdeflateChunkCompressor(int32_t Level) : FCompressor(libdeflate_alloc_compressor(Level)) {
-    if (!FCompressor) throw EZCompressionError("libdeflate could not start (out of memory?).");
+  explicit TLibdeflateChunkCompressor(int32_t Level) {
+    if (KeptLibdeflateState.Compressor && KeptLibdeflateState.Level == Level) F = std::move(KeptLibdeflateState);
+    if (!F.Compressor) {
+      F.Compressor = libdeflate_alloc_compressor(Level);
+      F.Level = Level;
+    }
+    if (!F.Compressor) throw EZCompressionError("libdeflate could not start (out of memory?).");
   }
-  ~TLibdeflateChunkCompressor() override { libdeflate_free_compressor(FCompressor); }
+  ~TLibdeflateChunkCompressor() override { KeptLibdeflateState = std::move(F); }
 
   void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last,
                 std::vector<uint8_t>& Output) override {
     // The worst case is the chunk's size and more, but sheets compress a hundredfold: room is
     // kept uninitialised, so only the pages written are ever touched.
-    const size_t Bound = libdeflate_deflate_compress_bound(FCompressor, Length);
-    if (FRoomSize < Bound) {
-      FRoom.reset(new uint8_t[Bound]);
-      FRoomSize = Bound;
+    const size_t Bound = libdeflate_deflate_compress_bound(F.Compressor, Length);
+    if (F.RoomSize < Bound) {
+      F.Room.reset(new uint8_t[Bound]);
+      F.RoomSize = Bound;
     }
-    const size_t Written = libdeflate_deflate_compress(FCompressor, Data, Length, FRoom.get(), Bound);
+    const size_t Written = libdeflate_deflate_compress(F.Compressor, Data, Length, F.Room.get(), Bound);
     if (Written == 0) throw EZCompressionError("libdeflate failed while compressing.");
     const size_t Start = Output.size();
-    Output.insert(Output.end(), FRoom.get(), FRoom.get() + Written);
+    Output.insert(Output.end(), F.Room.get(), F.Room.get() + Written);
     if (!Last) ContinueDeflateStream(Output, Start);
   }
 
 private:
-  libdeflate_compressor* FCompressor;
-  std::unique_ptr<uint8_t[]> FRoom;
-  size_t FRoomSize = 0;
+  TLibdeflateState F;
 };
 
-// Measured on the sheets of bench/whole_process.sh against ImageMagick's bytes: level 5 writes
-// 1.03 (RGBA) and 1.07 (palette) times them; levels 2 to 4 save 10 % of the time but write 1.06
-// and 1.41 times; ISA-L, 2 and 2.7 times.
-constexpr int32_t LibdeflateFastLevel = 5;
+// Levels measured on the sheets of bench/whole_process.sh and on sprite sheets of pixel art,
+// against ImageMagick's bytes. Fast: level 5 writes 1.03 (RGBA) and 1.07 (palette) times them;
+// levels 2 to 4 save 10 % of the time but write 1.06 and 1.41 times (ISA-L: 2 and 2.7 times).
+// Default: level 8 writes 0.87 to 0.99 times them in about zlib's level 6 time (level 7 is 1.05
+// times on pixel art).
+int32_t LibdeflateLevel(TPngCompression Compression) { return Compression == TPngCompression::Fast ? 5 : 8; }
 #endif
 
 } // namespace
 
 std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows) {
 #ifdef TESSARY_HAVE_LIBDEFLATE
-  if (Compression == TPngCompression::Fast) return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateFastLevel);
+  if (Compression != TPngCompression::Best)
+    return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateLevel(Compression));
 #endif
   return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
 }

@@ -204,7 +204,7 @@ struct TChunkedDeflater::TState {
 };
 
 TChunkedDeflater::TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t HeaderLevel, int32_t Threads,
-                                   size_t ChunkSize, TOutput Output)
+                                   size_t ChunkSize, size_t ExpectedLength, TOutput Output)
     : F(std::make_unique<TState>()) {
   F->MakeCompressor = std::move(MakeCompressor);
   F->HeaderLevel = HeaderLevel;
@@ -212,7 +212,9 @@ TChunkedDeflater::TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t Head
   F->WorkerCount = Threads > 0 ? size_t(Threads) : std::max(1u, std::thread::hardware_concurrency());
   F->Output = std::move(Output);
   F->ChunkSize = std::max(ChunkSize, size_t(64 * 1024));
-  F->Current->Input.reserve(F->ChunkSize); // grown by doubling, it would be copied and faulted in again and again
+  // Grown by doubling, a chunk's buffer would be copied and faulted in again and again; a whole
+  // chunk for a small image would cost a huge page for every image of a batch.
+  F->Current->Input.reserve(std::min(F->ChunkSize, ExpectedLength));
 }
 
 TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }

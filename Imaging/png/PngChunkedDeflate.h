@@ -22,10 +22,11 @@ public:
   // Makes the engine for one thread; called on the workers, so it must be safe to call at once.
   using TCompressorMaker = std::function<std::unique_ptr<TChunkCompressor>()>;
   // HeaderLevel: FLEVEL of the zlib header; Threads: workers to use, 0 for one per core;
-  // ChunkSize: input bytes per chunk. The caller's engine is made at once, so settings the
-  // engine refuses raise here.
+  // ChunkSize: input bytes per chunk; ExpectedLength: the bytes that will be written, as far as
+  // known (memory is set aside for them up to a chunk). The caller's engine is made at once, so
+  // settings the engine refuses raise here.
   TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t HeaderLevel, int32_t Threads, size_t ChunkSize,
-                   TOutput Output);
+                   size_t ExpectedLength, TOutput Output);
   // Stops the workers; output not yet handed out is dropped.
   ~TChunkedDeflater();
   TChunkedDeflater(const TChunkedDeflater&) = delete;

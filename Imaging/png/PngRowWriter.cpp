@@ -26,6 +26,24 @@ std::string ColorText(uint32_t Color) {
   return Text;
 }
 
+// Packs indexes of Bits bits each into bytes, the first pixel in the highest bits; a last byte
+// that is not full is padded with zero bits.
+template <int32_t Bits>
+void PackIndexes(const uint8_t* Indexes, int32_t Count, uint8_t* Out) {
+  constexpr int32_t PerByte = 8 / Bits;
+  const int32_t Whole = Count / PerByte;
+  for (int32_t B = 0; B < Whole; ++B, Indexes += PerByte) {
+    uint32_t Byte = 0;
+    for (int32_t K = 0; K < PerByte; ++K) Byte = Byte << Bits | Indexes[K];
+    Out[B] = uint8_t(Byte);
+  }
+  const int32_t Left = Count - Whole * PerByte;
+  if (Left == 0) return;
+  uint32_t Byte = 0;
+  for (int32_t K = 0; K < Left; ++K) Byte = Byte << Bits | Indexes[K];
+  Out[Whole] = uint8_t(Byte << (Bits * (PerByte - Left)));
+}
+
 } // namespace
 
 bool PngFastCompressionAvailable() {
@@ -119,7 +137,7 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
   const bool Indexed = F->Palette.has_value();
   F->Deflater = std::make_unique<PNG::TChunkedDeflater>(
       [=] { return PNG::CreateChunkCompressor(Compression, Indexed); }, PNG::ZLibHeaderLevel(Compression),
-      Options.Threads, Options.CompressionChunkSize,
+      Options.Threads, Options.CompressionChunkSize, size_t(Height) * (F->RowBytes + 1),
       [State = F.get()](const uint8_t* Data, size_t Length) { State->TakeCompressed(Data, Length); });
 
   Out.WriteBuffer(PNG::PNGSignature.data(), int64_t(PNG::PNGSignature.size()));
@@ -180,14 +198,11 @@ void TPngRowWriter::WriteIndexRow(const uint8_t* Indexes) {
   // compresses best.
   uint8_t* Out = F->Filtered.data();
   Out[0] = PNG::FilterNone;
-  if (F->BitDepth == 8) {
-    std::memcpy(Out + 1, Indexes, size_t(F->Width));
-  } else {
-    // The first pixel in the highest bits of each byte.
-    std::memset(Out + 1, 0, F->RowBytes);
-    const int32_t PerByte = 8 / F->BitDepth;
-    for (int32_t X = 0; X < F->Width; ++X)
-      Out[1 + X / PerByte] |= uint8_t(Indexes[X] << (8 - F->BitDepth * (X % PerByte + 1)));
+  switch (F->BitDepth) {
+  case 1: PackIndexes<1>(Indexes, F->Width, Out + 1); break;
+  case 2: PackIndexes<2>(Indexes, F->Width, Out + 1); break;
+  case 4: PackIndexes<4>(Indexes, F->Width, Out + 1); break;
+  default: std::memcpy(Out + 1, Indexes, size_t(F->Width)); break;
   }
   F->Deflater->Write(Out, F->Filtered.size());
   ++F->RowsWritten;

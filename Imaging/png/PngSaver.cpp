@@ -137,6 +137,7 @@ void TNGFileSaver::StoreImageToPNGFrame(const TIHDR& IHDR, const void* Bits, con
   const int32_t Level = CompressLevel, Strategy = ZLibStrategy;
   TChunkedDeflater Deflater([=] { return CreateZLibChunkCompressor(Level, Strategy); },
                             ZLibHeaderLevel(Level, Strategy), 0, TPngRowWriterOptions().CompressionChunkSize,
+                            size_t(Height) * Filtered.size(),
                             [&IDATStream](const uint8_t* Data, size_t Length) {
                               IDATStream.insert(IDATStream.end(), Data, Data + Length);
                             });
