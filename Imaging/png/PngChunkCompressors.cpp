@@ -77,11 +77,7 @@ private:
   z_stream FStream{};
 };
 
-
 #ifdef TESSARY_HAVE_LIBDEFLATE
-// libdeflate compresses a whole buffer into a complete stream and takes no dictionary: each chunk
-// starts afresh (chunks are megabytes, so matches lost at their starts cost a fraction of a per
-// cent), and a chunk other than the last is made to go on (DeflateStreamEnd.h).
 // What a libdeflate engine keeps between chunks: its match-finder tables (about a megabyte) and
 // room for its output.
 struct TLibdeflateState {
@@ -108,6 +104,9 @@ struct TLibdeflateState {
 // more than compressing the images: each thread keeps the state it used last.
 thread_local TLibdeflateState KeptLibdeflateState;
 
+// libdeflate compresses a whole buffer into a complete stream and takes no dictionary: each chunk
+// starts afresh (chunks are megabytes, so matches lost at their starts cost a fraction of a per
+// cent), and a chunk other than the last is made to go on (DeflateStreamEnd.h).
 class TLibdeflateChunkCompressor : public TChunkCompressor {
 public:
   explicit TLibdeflateChunkCompressor(int32_t Level) {
