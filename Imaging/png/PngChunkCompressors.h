@@ -26,9 +26,10 @@ public:
                         bool Last, std::vector<uint8_t>& Output) = 0;
 };
 
-// The engine and settings for a compression choice and the kind of rows (palette indexes or
-// filtered RGBA).
-std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows);
+// The engine and settings for a compression choice, the kind of rows (palette indexes or
+// filtered RGBA) and the length of the whole stream.
+std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows,
+                                                        size_t StreamLength);
 
 // zlib at a level (0-9) and strategy (0 default, 1 filtered, 2 Huffman only) as a caller names
 // them; others raise EZCompressionError "zlib: stream error".

@@ -135,9 +135,10 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
   F->Idat.reserve(IdatChunkSize);
   const TPngCompression Compression = Options.Compression;
   const bool Indexed = F->Palette.has_value();
+  const size_t StreamLength = size_t(Height) * (F->RowBytes + 1);
   F->Deflater = std::make_unique<PNG::TChunkedDeflater>(
-      [=] { return PNG::CreateChunkCompressor(Compression, Indexed); }, PNG::ZLibHeaderLevel(Compression),
-      Options.Threads, Options.CompressionChunkSize, size_t(Height) * (F->RowBytes + 1),
+      [=] { return PNG::CreateChunkCompressor(Compression, Indexed, StreamLength); },
+      PNG::ZLibHeaderLevel(Compression), Options.Threads, Options.CompressionChunkSize, StreamLength,
       [State = F.get()](const uint8_t* Data, size_t Length) { State->TakeCompressed(Data, Length); });
 
   Out.WriteBuffer(PNG::PNGSignature.data(), int64_t(PNG::PNGSignature.size()));
