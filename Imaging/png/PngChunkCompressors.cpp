@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -35,35 +36,63 @@ TZLibSetting ZLibSettingFor(TPngCompression Compression, bool IndexedRows) {
   }
 }
 
+struct TZLibStreamEnd {
+  void operator()(z_stream* Stream) const {
+    deflateEnd(Stream);
+    delete Stream;
+  }
+};
+
+// A zlib stream and the setting it was made for. (zlib's state points back at its z_stream, so
+// the stream stays where it was made.)
+struct TZLibState {
+  std::unique_ptr<z_stream, TZLibStreamEnd> Stream;
+  TZLibSetting Setting{};
+};
+
+// Setting a zlib stream up allocates and clears a few hundred kilobytes: for the thousands of
+// small images of a batch that cost more than compressing them, so each thread keeps the stream
+// it used last.
+thread_local TZLibState KeptZLibState;
+
 class TZLibChunkCompressor : public TChunkCompressor {
 public:
   explicit TZLibChunkCompressor(TZLibSetting Setting) {
+    TZLibState& Kept = KeptZLibState;
+    if (Kept.Stream && Kept.Setting.Level == Setting.Level && Kept.Setting.Strategy == Setting.Strategy) {
+      F = std::move(Kept);
+      return;
+    }
     // zlib itself would also take its RLE and fixed strategies; the PNG options offer only these.
     int Code = Z_STREAM_ERROR;
+    auto Stream = std::make_unique<z_stream>();
     // A negative window size asks for raw deflate: the zlib wrapper is written once around all chunks.
     if (Setting.Strategy >= Z_DEFAULT_STRATEGY && Setting.Strategy <= Z_HUFFMAN_ONLY)
-      Code = deflateInit2(&FStream, Setting.Level, Z_DEFLATED, -15, 8, Setting.Strategy);
+      Code = deflateInit2(Stream.get(), Setting.Level, Z_DEFLATED, -15, 8, Setting.Strategy);
     if (Code != Z_OK) throw EZCompressionError(std::string("zlib: ") + zError(Code));
+    F.Stream.reset(Stream.release());
+    F.Setting = Setting;
   }
-  ~TZLibChunkCompressor() override { deflateEnd(&FStream); }
+  ~TZLibChunkCompressor() override { KeptZLibState = std::move(F); }
 
   void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length, bool Last,
                 std::vector<uint8_t>& Output) override {
-    Check(deflateReset(&FStream));
-    if (DictionaryLength > 0) Check(deflateSetDictionary(&FStream, Dictionary, uInt(DictionaryLength)));
+    z_stream& Stream = *F.Stream;
+    Check(deflateReset(&Stream));
+    if (DictionaryLength > 0) Check(deflateSetDictionary(&Stream, Dictionary, uInt(DictionaryLength)));
     const size_t Start = Output.size();
     // Sheets compress tenfold or more: start with room for an eighth and grow when short,
     // rather than clearing room for the worst case.
     Output.resize(Start + Length / 8 + 4096);
-    FStream.next_in = const_cast<Bytef*>(Data);
-    FStream.avail_in = uInt(Length);
+    Stream.next_in = const_cast<Bytef*>(Data);
+    Stream.avail_in = uInt(Length);
     size_t Used = Start;
     for (;;) {
-      FStream.next_out = Output.data() + Used;
-      FStream.avail_out = uInt(Output.size() - Used);
-      const int Code = deflate(&FStream, Last ? Z_FINISH : Z_SYNC_FLUSH);
-      Used = Output.size() - FStream.avail_out;
-      if (Code == Z_STREAM_END || (!Last && FStream.avail_out > 0 && FStream.avail_in == 0)) break;
+      Stream.next_out = Output.data() + Used;
+      Stream.avail_out = uInt(Output.size() - Used);
+      const int Code = deflate(&Stream, Last ? Z_FINISH : Z_SYNC_FLUSH);
+      Used = Output.size() - Stream.avail_out;
+      if (Code == Z_STREAM_END || (!Last && Stream.avail_out > 0 && Stream.avail_in == 0)) break;
       if (Code != Z_OK && Code != Z_BUF_ERROR) Check(Code);
       Output.resize(Output.size() * 2);
     }
@@ -74,7 +103,7 @@ private:
   static void Check(int Code) {
     if (Code != Z_OK) throw EZCompressionError(std::string("zlib: ") + zError(Code));
   }
-  z_stream FStream{};
+  TZLibState F;
 };
 
 #ifdef TESSARY_HAVE_LIBDEFLATE
@@ -150,13 +179,16 @@ int32_t LibdeflateLevel(TPngCompression Compression) { return Compression == TPn
 } // namespace
 
 std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows,
-                                                        size_t StreamLength) {
+                                                        [[maybe_unused]] size_t StreamLength) {
 #ifdef TESSARY_HAVE_LIBDEFLATE
-  // Setting up libdeflate's tables takes longer than zlib takes over a small image (0.6 ms of a
-  // 10 ms run for a 192 x 192 sheet), and zlib's bytes are then as good.
+  // Setting up libdeflate's tables takes longer than zlib takes over a small image (0.7 ms of a
+  // 10 ms run for a 192 x 192 sheet); zlib's default setting then gives bytes as good, fast or not.
   constexpr size_t SmallStream = 256 * 1024;
-  if (Compression != TPngCompression::Best && StreamLength > SmallStream)
-    return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateLevel(Compression));
+  if (Compression != TPngCompression::Best) {
+    if (StreamLength > SmallStream)
+      return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateLevel(Compression));
+    Compression = TPngCompression::Default;
+  }
 #endif
   return std::make_unique<TZLibChunkCompressor>(ZLibSettingFor(Compression, IndexedRows));
 }

@@ -65,8 +65,8 @@ struct TPngRowWriter::TState {
   std::optional<PNG::TPngPaletteMap> Palette;
   int32_t BitDepth = 8; // palette PNGs: the fewest bits that hold every index
   std::vector<uint8_t> Indexes; // one row's palette indexes, one byte each
-  std::vector<uint8_t> Raw;      // RGBA rows in file order, for the Paeth filter
-  std::vector<uint8_t> Prior;
+  std::vector<uint8_t> Raw;      // RGBA rows in file order: this one and the one above, which
+  std::vector<uint8_t> Prior;    // the filters look back to
   std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
   std::vector<uint8_t> TransparentRow;
   std::vector<uint8_t> Idat;
