@@ -113,9 +113,6 @@ enum class TPngCompression : int32_t {
   Best,    // zlib's level 9: smaller files for more time
 };
 
-// True when TPngCompression::Fast uses libdeflate.
-bool PngFastCompressionAvailable();
-
 struct TPngRowWriterOptions {
   TPngCompression Compression = TPngCompression::Default;
   // Empty: a 32-bit RGBA PNG. Otherwise 1 to 256 distinct A8R8G8B8 colours: a palette PNG of 1,

@@ -107,26 +107,17 @@ private:
 };
 
 #ifdef TESSARY_HAVE_LIBDEFLATE
+struct TLibdeflateFree {
+  void operator()(libdeflate_compressor* Compressor) const { libdeflate_free_compressor(Compressor); }
+};
+
 // What a libdeflate engine keeps between chunks: its match-finder tables (about a megabyte) and
 // room for its output.
 struct TLibdeflateState {
-  libdeflate_compressor* Compressor = nullptr;
+  std::unique_ptr<libdeflate_compressor, TLibdeflateFree> Compressor;
   int32_t Level = 0;
   std::unique_ptr<uint8_t[]> Room;
   size_t RoomSize = 0;
-
-  TLibdeflateState() = default;
-  TLibdeflateState(TLibdeflateState&& Other) noexcept { *this = std::move(Other); }
-  TLibdeflateState& operator=(TLibdeflateState&& Other) noexcept {
-    std::swap(Compressor, Other.Compressor);
-    std::swap(Level, Other.Level);
-    std::swap(Room, Other.Room);
-    std::swap(RoomSize, Other.RoomSize);
-    return *this;
-  }
-  ~TLibdeflateState() {
-    if (Compressor) libdeflate_free_compressor(Compressor);
-  }
 };
 
 // Making the tables for every small image of a batch (the frames command writes thousands) cost
@@ -141,7 +132,7 @@ public:
   explicit TLibdeflateChunkCompressor(int32_t Level) {
     if (KeptLibdeflateState.Compressor && KeptLibdeflateState.Level == Level) F = std::move(KeptLibdeflateState);
     if (!F.Compressor) {
-      F.Compressor = libdeflate_alloc_compressor(Level);
+      F.Compressor.reset(libdeflate_alloc_compressor(Level));
       F.Level = Level;
     }
     if (!F.Compressor) throw EZCompressionError("libdeflate could not start (out of memory?).");
@@ -152,12 +143,12 @@ public:
                 std::vector<uint8_t>& Output) override {
     // The worst case is the chunk's size and more, but sheets compress a hundredfold: room is
     // kept uninitialised, so only the pages written are ever touched.
-    const size_t Bound = libdeflate_deflate_compress_bound(F.Compressor, Length);
+    const size_t Bound = libdeflate_deflate_compress_bound(F.Compressor.get(), Length);
     if (F.RoomSize < Bound) {
       F.Room.reset(new uint8_t[Bound]);
       F.RoomSize = Bound;
     }
-    const size_t Written = libdeflate_deflate_compress(F.Compressor, Data, Length, F.Room.get(), Bound);
+    const size_t Written = libdeflate_deflate_compress(F.Compressor.get(), Data, Length, F.Room.get(), Bound);
     if (Written == 0) throw EZCompressionError("libdeflate failed while compressing.");
     const size_t Start = Output.size();
     Output.insert(Output.end(), F.Room.get(), F.Room.get() + Written);

@@ -46,14 +46,6 @@ void PackIndexes(const uint8_t* Indexes, int32_t Count, uint8_t* Out) {
 
 } // namespace
 
-bool PngFastCompressionAvailable() {
-#ifdef TESSARY_HAVE_LIBDEFLATE
-  return true;
-#else
-  return false;
-#endif
-}
-
 struct TPngRowWriter::TState {
   TStream& Out;
   int32_t Width;
@@ -68,11 +60,26 @@ struct TPngRowWriter::TState {
   std::vector<uint8_t> Raw;      // RGBA rows in file order: this one and the one above, which
   std::vector<uint8_t> Prior;    // the filters look back to
   std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
-  std::vector<uint8_t> TransparentRow;
+  std::vector<uint8_t> TransparentRow; // as indexes for a palette PNG
   std::vector<uint8_t> Idat;
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
 
   explicit TState(TStream& Stream) : Out(Stream) {}
+
+  // One row of palette indexes known to be in the palette, packed and handed on. Indexes are
+  // not filtered: neighbouring indexes have no numeric relation, so filter None compresses best.
+  void WriteIndexes(const uint8_t* Row) {
+    uint8_t* Packed = Filtered.data();
+    Packed[0] = PNG::FilterNone;
+    switch (BitDepth) {
+    case 1: PackIndexes<1>(Row, Width, Packed + 1); break;
+    case 2: PackIndexes<2>(Row, Width, Packed + 1); break;
+    case 4: PackIndexes<4>(Row, Width, Packed + 1); break;
+    default: std::memcpy(Packed + 1, Row, size_t(Width)); break;
+    }
+    Deflater->Write(Packed, Filtered.size());
+    ++RowsWritten;
+  }
 
   void CheckRoom() const {
     if (Finished || RowsWritten >= Height)
@@ -169,7 +176,7 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
                             {ColorText(Color), X, F->RowsWritten});
       }
     }
-    WriteIndexRow(F->Indexes.data());
+    F->WriteIndexes(F->Indexes.data());
     return;
   }
   uint8_t* Out = F->Filtered.data();
@@ -195,24 +202,24 @@ void TPngRowWriter::WriteIndexRow(const uint8_t* Indexes) {
   if (Highest >= Colors)
     RaiseImagingError("The palette index %d in row %d is past the PNG's %d colours.",
                       {int32_t(Highest), F->RowsWritten, Colors});
-  // Indexes are not filtered: neighbouring indexes have no numeric relation, so filter None
-  // compresses best.
-  uint8_t* Out = F->Filtered.data();
-  Out[0] = PNG::FilterNone;
-  switch (F->BitDepth) {
-  case 1: PackIndexes<1>(Indexes, F->Width, Out + 1); break;
-  case 2: PackIndexes<2>(Indexes, F->Width, Out + 1); break;
-  case 4: PackIndexes<4>(Indexes, F->Width, Out + 1); break;
-  default: std::memcpy(Out + 1, Indexes, size_t(F->Width)); break;
-  }
-  F->Deflater->Write(Out, F->Filtered.size());
-  ++F->RowsWritten;
+  F->WriteIndexes(Indexes);
 }
 
 void TPngRowWriter::WriteTransparentRows(int32_t Count) {
   if (Count <= 0) return;
-  if (F->TransparentRow.empty()) F->TransparentRow.assign(size_t(F->Width) * 4, 0);
-  for (int32_t I = 0; I < Count; ++I) WriteRow(F->TransparentRow.data());
+  // A palette without transparent black goes the colour way, which names the missing colour.
+  const bool AsIndexes = F->Palette && F->Palette->IndexOf(0) >= 0;
+  if (F->TransparentRow.empty())
+    F->TransparentRow.assign(AsIndexes ? size_t(F->Width) : size_t(F->Width) * 4,
+                             AsIndexes ? uint8_t(F->Palette->IndexOf(0)) : 0);
+  for (int32_t I = 0; I < Count; ++I) {
+    if (!AsIndexes) {
+      WriteRow(F->TransparentRow.data());
+      continue;
+    }
+    F->CheckRoom();
+    F->WriteIndexes(F->TransparentRow.data());
+  }
 }
 
 void TPngRowWriter::Finish() {
