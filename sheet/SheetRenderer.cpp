@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <memory>
 
 #include "ImagingErrors.h"
 #include "ImagingHugePages.h"
@@ -20,7 +20,7 @@ public:
   TCellRow(const TSheetLayout& Layout, const TCellPainter& Painter, const std::vector<uint32_t>& Palette)
       : FLayout(Layout), FPainter(Painter) {
     if (!Palette.empty()) {
-      FPalette.emplace(Palette);
+      FPalette = std::make_unique<ImagingNetworkGraphics::TPngPaletteMap>(Palette);
       FPixelBytes = 1;
       // Spacing and empty cells are transparent black, which every sheet palette holds.
       const int32_t Transparent = FPalette->IndexOf(0);
@@ -68,7 +68,7 @@ public:
 private:
   const TSheetLayout& FLayout;
   const TCellPainter& FPainter;
-  std::optional<ImagingNetworkGraphics::TPngPaletteMap> FPalette; // in the writer's order of the palette
+  std::unique_ptr<ImagingNetworkGraphics::TPngPaletteMap> FPalette; // in the writer's order of the palette
   size_t FPixelBytes = 4;
   uint8_t FTransparent = 0; // the byte of a transparent pixel
   std::vector<uint8_t, THugePageAllocator<uint8_t>> FPixels;
