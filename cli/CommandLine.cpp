@@ -299,12 +299,15 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   TSheetCommandOptions SheetOptions;
   TInfoCommandOptions InfoOptions;
   TFramesCommandOptions FramesOptions;
-  AddSheetCommand(App, SheetOptions);
-  AddInfoCommand(App, InfoOptions);
-  AddFramesCommand(App, FramesOptions);
+  // A run of one command sets up that command's options alone: building them all costs a small
+  // sheet a noticeable share of its time. Help, --version and mistakes get them all.
+  const std::string Invoked = Request == TRequest::Command && IsCommandWord(argv[1]) ? argv[1] : "";
+  if (Invoked.empty() || Invoked == "sheet") AddSheetCommand(App, SheetOptions);
+  if (Invoked.empty() || Invoked == "info") AddInfoCommand(App, InfoOptions);
+  if (Invoked.empty() || Invoked == "frames") AddFramesCommand(App, FramesOptions);
   int32_t MaxPixels = 0;
-  for (const char* Name : {"sheet", "info", "frames"})
-    App.get_subcommand(Name)->add_option("--max-pixels", MaxPixels, MaxPixelsHelp())->check(CLI::Range(1, INT32_MAX));
+  for (CLI::App* Command : App.get_subcommands([](CLI::App*) { return true; }))
+    Command->add_option("--max-pixels", MaxPixels, MaxPixelsHelp())->check(CLI::Range(1, INT32_MAX));
   if (Request == TRequest::Help) return PrintHelp(App, argc, argv);
 
   std::vector<std::string> Arguments = TakeDataOption(argc, argv, SheetOptions);
@@ -316,12 +319,12 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
     return Code == 0 ? 0 : ExitUsageError;
   }
 
-  CLI::App* Sheet = App.get_subcommand("sheet");
+  const std::string Parsed = App.get_subcommands().front()->get_name();
   try {
     TImagingSession Session;
     ApplyMaxPixels(MaxPixels);
-    if (Sheet->parsed()) return RunSheetCommand(SheetOptions);
-    if (App.get_subcommand("info")->parsed()) return RunInfoCommand(InfoOptions);
+    if (Parsed == "sheet") return RunSheetCommand(SheetOptions);
+    if (Parsed == "info") return RunInfoCommand(InfoOptions);
     return RunFramesCommand(FramesOptions);
   } catch (const std::exception& E) {
     PrintError(E.what());

@@ -188,15 +188,17 @@ void TSafeOutputFile::Commit(bool Overwrite) {
     Discard();
     return;
   }
-  // The rename must not become visible before the data it names is on the disk.
-  if (fsync(FHandle) != 0) {
+  struct stat Replaced {};
+  const bool Replacing = Overwrite && stat(FTargetName.c_str(), &Replaced) == 0;
+  // A rename over an earlier file must not become visible before the data it names is on the
+  // disk, or a crash could leave an empty file where the user's sheet was. A new name puts
+  // nothing at risk, and the flush would cost a small sheet a third of its time.
+  if (Replacing && fsync(FHandle) != 0) {
     const int Error = errno;
     Discard();
     RaiseWriteError(Error, FTargetName);
   }
-  struct stat Replaced {};
-  if (Overwrite && stat(FTargetName.c_str(), &Replaced) == 0 && S_ISREG(Replaced.st_mode))
-    fchmod(FHandle, Replaced.st_mode & 07777);
+  if (Replacing && S_ISREG(Replaced.st_mode)) fchmod(FHandle, Replaced.st_mode & 07777);
   FStream.reset();
   close(FHandle);
   FHandle = -1;
@@ -223,5 +225,5 @@ void TSafeOutputFile::Commit(bool Overwrite) {
   }
   FCleanup.reset();
   FDone = true;
-  SyncFolderOf(FTargetName);
+  if (Replacing) SyncFolderOf(FTargetName);
 }

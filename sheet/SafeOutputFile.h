@@ -1,9 +1,10 @@
 // An output file that appears under its final name only when it is complete: everything is
 // written to a new, uniquely named file in the target's folder (so the final rename stays on one
-// file system and is atomic), which Commit flushes to the disk and renames over the target. A
-// failed or abandoned write, or a SIGINT, SIGTERM or SIGHUP, removes the temporary file and
-// leaves any earlier file of that name untouched; temporaries left by a run that was killed
-// outright are removed by the next run that writes into the same folder.
+// file system and is atomic), which Commit renames to the target, flushing it to the disk first
+// when it replaces an earlier file. A failed or abandoned write, or a SIGINT, SIGTERM or SIGHUP,
+// removes the temporary file and leaves any earlier file of that name untouched; temporaries
+// left by a run that was killed outright are removed by the next run that writes into the same
+// folder.
 // The target "-" is standard output: the file is then kept in an unnamed temporary file and
 // copied out whole at Commit, so a failure never sends half a sheet down a pipe.
 #pragma once
@@ -34,7 +35,8 @@ public:
   // out.png").
   TStream& Stream() { return *FStream; }
   const std::string& TemporaryName() const { return FTemporaryName; }
-  // Flushes the data to the disk and moves the file to the target name. Without Overwrite an
+  // Moves the file to the target name (flushed to the disk first when it replaces a file, so a
+  // crash cannot leave an empty one in its place). Without Overwrite an
   // existing target (even one that appeared while this file was written) is kept and
   // EOutputExists is raised. A replaced file's permission bits carry over to the new one.
   void Commit(bool Overwrite);

@@ -13,6 +13,8 @@ struct inflate_state;
 
 namespace ImagingNetworkGraphics {
 
+struct TIsalInflate;
+
 // zlib failures; the message is "zlib: " and zlib's own text ("data error", "buffer error").
 class EZDecompressionError : public EBaseException {
 public:
@@ -23,13 +25,16 @@ public:
   using EBaseException::EBaseException;
 };
 
-// Inflates one complete zlib stream (with its Adler-32 check) held in memory, by ISA-L when the
-// library is built with it (about 2.5 times zlib's speed), else by zlib. The image rows are
+// Which library inflates: ISA-L where the build and the system have it (about 2.5 times zlib's
+// speed), else zlib; or zlib in any case.
+enum class TInflateEngine { Fastest, ZLib };
+
+// Inflates one complete zlib stream (with its Adler-32 check) held in memory. The image rows are
 // pulled out with Read in the order they are stored, so no buffer for the whole decompressed
 // stream is needed; Finish then checks that the rest of the stream is intact.
 class TZLibInflater {
 public:
-  TZLibInflater(const uint8_t* Data, size_t Size);
+  TZLibInflater(const uint8_t* Data, size_t Size, TInflateEngine Engine = TInflateEngine::Fastest);
   ~TZLibInflater();
   TZLibInflater(const TZLibInflater&) = delete;
   TZLibInflater& operator=(const TZLibInflater&) = delete;
@@ -49,6 +54,7 @@ private:
   size_t Step(uint8_t* Buffer, size_t Count);
   z_stream_s* FStream = nullptr;
   inflate_state* FIsal = nullptr;
+  const TIsalInflate* FIsalEntries = nullptr;
   bool FEnded = false;
 };
 
