@@ -76,8 +76,9 @@ void TFrameFolder::WriteFrame(const std::string& FinalName, const std::function<
   TDescriptor File(open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (File.Fd < 0) RaiseImagingError("Cannot write \"%s\": %s.", {FinalName, SystemErrorText(errno)});
   FWritten.push_back(Name);
-  std::unique_ptr<TStream> Stream = MakeOutputStream(File.Fd, FinalName);
-  Write(*Stream);
+  TOutputFileStream Stream(File.Fd, FinalName);
+  Write(Stream);
+  Stream.Flush();
 }
 
 void TFrameFolder::Finish(bool Replace) {

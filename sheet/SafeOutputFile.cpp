@@ -34,45 +34,6 @@ std::string ShownName(const std::string& TargetName) {
   throw EImagingError(std::string(std::strerror(Error)) + " while writing " + ShownName(TargetName));
 }
 
-// The output's descriptor as a stream whose failures say what went wrong, which the core's
-// file stream leaves to a bare "Stream write error".
-class TOutputStream : public TStream {
-public:
-  TOutputStream(int Handle, const std::string& TargetName) : FHandle(Handle), FTargetName(TargetName) {}
-
-  int64_t Read(void* Buffer, int64_t Count) override {
-    for (;;) {
-      const ssize_t Got = ::read(FHandle, Buffer, size_t(Count));
-      if (Got >= 0) return Got;
-      if (errno != EINTR) RaiseWriteError(errno, FTargetName);
-    }
-  }
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    int64_t Total = 0;
-    auto* Source = static_cast<const uint8_t*>(Buffer);
-    while (Total < Count) {
-      const ssize_t Put = ::write(FHandle, Source + Total, size_t(Count - Total));
-      if (Put < 0 && errno == EINTR) continue;
-      if (Put < 0) RaiseWriteError(errno, FTargetName);
-      if (Put == 0) RaiseWriteError(ENOSPC, FTargetName);
-      Total += Put;
-    }
-    return Total;
-  }
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-    const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t Result = ::lseek(FHandle, off_t(Offset), Whence);
-    return Result < 0 ? -1 : int64_t(Result);
-  }
-  void SetSize(int64_t NewSize) override {
-    if (::ftruncate(FHandle, off_t(NewSize)) != 0) RaiseWriteError(errno, FTargetName);
-  }
-
-private:
-  int FHandle;
-  std::string FTargetName;
-};
-
 void SyncFolderOf(const std::string& Path) {
   const fs::path Folder = fs::path(Path).parent_path();
   const int Fd = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -96,8 +57,62 @@ std::string SystemErrorText(int ErrorNumber) {
 
 bool IsStandardOutputName(const std::string& Name) { return Name == "-"; }
 
-std::unique_ptr<TStream> MakeOutputStream(int Handle, const std::string& ShownName) {
-  return std::make_unique<TOutputStream>(Handle, ShownName);
+TOutputFileStream::TOutputFileStream(int Handle, const std::string& ShownName) : FHandle(Handle), FShownName(ShownName) {}
+
+int64_t TOutputFileStream::Read(void* Buffer, int64_t Count) {
+  Flush();
+  for (;;) {
+    const ssize_t Got = ::read(FHandle, Buffer, size_t(Count));
+    if (Got >= 0) return Got;
+    if (errno != EINTR) RaiseWriteError(errno, FShownName);
+  }
+}
+
+int64_t TOutputFileStream::Write(const void* Buffer, int64_t Count) {
+  if (FPending.size() + size_t(Count) > PendingLimit) Flush();
+  if (size_t(Count) >= PendingLimit) {
+    WriteOut(static_cast<const uint8_t*>(Buffer), size_t(Count));
+    return Count;
+  }
+  if (FPending.capacity() == 0) FPending.reserve(PendingLimit);
+  FPending.insert(FPending.end(), static_cast<const uint8_t*>(Buffer), static_cast<const uint8_t*>(Buffer) + Count);
+  return Count;
+}
+
+int64_t TOutputFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  // Asking for the position leaves the pending bytes pending.
+  if (Whence == SEEK_CUR && Offset == 0) {
+    const off_t Written = ::lseek(FHandle, 0, SEEK_CUR);
+    return Written < 0 ? -1 : int64_t(Written) + int64_t(FPending.size());
+  }
+  Flush();
+  const off_t Result = ::lseek(FHandle, off_t(Offset), Whence);
+  return Result < 0 ? -1 : int64_t(Result);
+}
+
+void TOutputFileStream::SetSize(int64_t NewSize) {
+  Flush();
+  if (::ftruncate(FHandle, off_t(NewSize)) != 0) RaiseWriteError(errno, FShownName);
+}
+
+void TOutputFileStream::Flush() {
+  if (FPending.empty()) return;
+  // Gone whether or not they could be written: a failed write fails the whole file.
+  const std::vector<uint8_t> Pending = std::move(FPending);
+  FPending.clear();
+  WriteOut(Pending.data(), Pending.size());
+}
+
+void TOutputFileStream::WriteOut(const uint8_t* Data, size_t Count) {
+  size_t Total = 0;
+  while (Total < Count) {
+    const ssize_t Put = ::write(FHandle, Data + Total, Count - Total);
+    if (Put < 0 && errno == EINTR) continue;
+    if (Put < 0) RaiseWriteError(errno, FShownName);
+    if (Put == 0) RaiseWriteError(ENOSPC, FShownName);
+    Total += size_t(Put);
+  }
 }
 
 std::string TemporaryPrefix(const std::string& Name) { return "." + Name + ".tessary-"; }
@@ -143,7 +158,7 @@ TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(Ta
     FCleanup = std::make_unique<TCleanupOnSignal>(FTemporaryName);
     ApplyDefaultPermissions(FHandle);
   }
-  FStream = MakeOutputStream(FHandle, TargetName);
+  FStream = std::make_unique<TOutputFileStream>(FHandle, TargetName);
 }
 
 TSafeOutputFile::~TSafeOutputFile() {
@@ -178,6 +193,12 @@ void TSafeOutputFile::CopyToStandardOutput() {
 
 void TSafeOutputFile::Commit(bool Overwrite) {
   if (FDone) RaiseImagingError("The output \"%s\" was already finished.", {FTargetName});
+  try {
+    FStream->Flush();
+  } catch (...) {
+    Discard();
+    throw;
+  }
   if (IsStandardOutputName(FTargetName)) {
     try {
       CopyToStandardOutput();

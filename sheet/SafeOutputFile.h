@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ImagingErrors.h"
 #include "ImagingStreams.h"
@@ -20,6 +21,27 @@
 class EOutputExists : public EImagingError {
 public:
   using EImagingError::EImagingError;
+};
+
+// A stream over an open descriptor that gathers small writes (a PNG's chunks come in pieces of a
+// few bytes) into few system calls, and whose write failures name ShownName in plain words ("No
+// space left on device while writing out.png"). Flush must be called once everything is written:
+// bytes still pending when the stream is destroyed are dropped.
+class TOutputFileStream : public TStream {
+public:
+  TOutputFileStream(int Handle, const std::string& ShownName);
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  void Flush();
+
+private:
+  static constexpr size_t PendingLimit = 64 * 1024;
+  void WriteOut(const uint8_t* Data, size_t Count);
+  int FHandle;
+  std::string FShownName;
+  std::vector<uint8_t> FPending;
 };
 
 class TSafeOutputFile {
@@ -48,14 +70,11 @@ private:
 
   std::string FTargetName;
   std::string FTemporaryName; // empty for standard output (the file has no name)
-  std::unique_ptr<TStream> FStream;
+  std::unique_ptr<TOutputFileStream> FStream;
   std::unique_ptr<TCleanupOnSignal> FCleanup;
   int FHandle = -1;
   bool FDone = false;
 };
-
-// A stream over an open descriptor whose write failures name ShownName in plain words.
-std::unique_ptr<TStream> MakeOutputStream(int Handle, const std::string& ShownName);
 
 // The target name "-" for standard output.
 bool IsStandardOutputName(const std::string& Name);
