@@ -15,6 +15,19 @@
 
 constexpr size_t HugePageSize = size_t(2) << 20;
 
+// Memory for Bytes (at least HugePageSize) aligned to a huge page and advised to use them; freed
+// with std::free. Raises std::bad_alloc when there is none.
+inline void* AllocateHugePages(size_t Bytes) {
+  void* Block = nullptr;
+  if (posix_memalign(&Block, HugePageSize, Bytes) != 0) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+  // Whole huge pages only: a tail that would fill a fraction of one keeps small pages, so the
+  // memory in use is no larger than asked for. Advice only; failure leaves ordinary pages.
+  madvise(Block, Bytes / HugePageSize * HugePageSize, MADV_HUGEPAGE);
+#endif
+  return Block;
+}
+
 template <typename T>
 struct THugePageAllocator {
   using value_type = T;
@@ -26,14 +39,7 @@ struct THugePageAllocator {
   T* allocate(size_t Count) {
     const size_t Bytes = Count * sizeof(T); // the container keeps Count within max_size()
     if (Bytes < HugePageSize) return static_cast<T*>(::operator new(Bytes));
-    void* Block = nullptr;
-    if (posix_memalign(&Block, HugePageSize, Bytes) != 0) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    // Whole huge pages only: a tail that would fill a fraction of one keeps small pages, so the
-    // memory in use is no larger than asked for. Advice only; failure leaves ordinary pages.
-    madvise(Block, Bytes / HugePageSize * HugePageSize, MADV_HUGEPAGE);
-#endif
-    return static_cast<T*>(Block);
+    return static_cast<T*>(AllocateHugePages(Bytes));
   }
 
   void deallocate(T* Block, size_t Count) noexcept {
