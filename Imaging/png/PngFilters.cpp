@@ -1,5 +1,7 @@
 #include "png/PngFilters.h"
 
+#include "png/PngFilterScoresAvx2.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -85,14 +87,15 @@ inline uint32_t Magnitude(int32_t Difference) {
   return static_cast<uint32_t>(Signed < 0 ? -Signed : Signed);
 }
 
-// Adds to Scores[type] the sum of magnitudes of the row filtered with each type, all five in
-// one pass that writes nothing (FixedBpp > 0 makes the pixel size a constant so the loop
-// vectorises; 0 takes it from Bpp).
+// Adds to Scores[type] the sum of magnitudes of bytes From..Count-1 of the row filtered with
+// each type, all five in one pass that writes nothing (FixedBpp > 0 makes the pixel size a
+// constant so the loop vectorises; 0 takes it from Bpp).
 template <int32_t FixedBpp>
-PNG_INLINE_IN_CLONES void ScoreFilters(int32_t Bpp, const uint8_t* Raw, const uint8_t* Prior, int32_t Count, uint64_t* Scores) {
+PNG_INLINE_IN_CLONES void ScoreFilters(int32_t Bpp, const uint8_t* Raw, const uint8_t* Prior, int32_t From,
+                                       int32_t Count, uint64_t* Scores) {
   if constexpr (FixedBpp > 0) Bpp = FixedBpp;
   const int32_t Head = Count < Bpp ? Count : Bpp;
-  for (int32_t I = 0; I < Head; ++I) { // no left neighbour: a = c = 0
+  for (int32_t I = From; I < Head; ++I) { // no left neighbour: a = c = 0
     const int32_t X = Raw[I], B = Prior[I];
     Scores[0] += Magnitude(X);
     Scores[1] += Magnitude(X);
@@ -102,7 +105,7 @@ PNG_INLINE_IN_CLONES void ScoreFilters(int32_t Bpp, const uint8_t* Raw, const ui
   }
   // 32-bit sums cannot overflow within a stretch of 2^24 bytes (each term is at most 128).
   constexpr int32_t Stretch = 1 << 24;
-  for (int32_t Start = Head; Start < Count; Start += Stretch) {
+  for (int32_t Start = From > Head ? From : Head; Start < Count; Start += Stretch) {
     const int32_t End = Count - Start > Stretch ? Start + Stretch : Count;
     uint32_t None = 0, Sub = 0, Up = 0, Average = 0, Paeth = 0;
     for (int32_t I = Start; I < End; ++I) {
@@ -190,13 +193,21 @@ PNG_FILTER_CLONES uint8_t ChooseRowFilter(int32_t Distance, const uint8_t* Raw, 
                         int32_t Count) {
   uint64_t Scores[PngFilterTypeCount] = {};
   switch (Distance) {
-  case 1: ScoreFilters<1>(Distance, Raw, Prior, Count, Scores); break;
-  case 2: ScoreFilters<2>(Distance, Raw, Prior, Count, Scores); break;
-  case 3: ScoreFilters<3>(Distance, Raw, Prior, Count, Scores); break;
-  case 4: ScoreFilters<4>(Distance, Raw, Prior, Count, Scores); break;
-  case 6: ScoreFilters<6>(Distance, Raw, Prior, Count, Scores); break;
-  case 8: ScoreFilters<8>(Distance, Raw, Prior, Count, Scores); break;
-  default: ScoreFilters<0>(Distance, Raw, Prior, Count, Scores); break;
+  case 1: ScoreFilters<1>(Distance, Raw, Prior, 0, Count, Scores); break;
+  case 2: ScoreFilters<2>(Distance, Raw, Prior, 0, Count, Scores); break;
+  case 3: ScoreFilters<3>(Distance, Raw, Prior, 0, Count, Scores); break;
+  case 4: {
+    int32_t From = 0;
+    if (Count > 4 && HaveAvx2ForFilterScores()) {
+      ScoreFilters<4>(Distance, Raw, Prior, 0, 4, Scores);
+      From = ScoreRgbaFiltersAvx2(Raw, Prior, 4, Count, Scores);
+    }
+    ScoreFilters<4>(Distance, Raw, Prior, From, Count, Scores);
+    break;
+  }
+  case 6: ScoreFilters<6>(Distance, Raw, Prior, 0, Count, Scores); break;
+  case 8: ScoreFilters<8>(Distance, Raw, Prior, 0, Count, Scores); break;
+  default: ScoreFilters<0>(Distance, Raw, Prior, 0, Count, Scores); break;
   }
   uint8_t Best = FilterNone;
   for (uint8_t Type = 1; Type < PngFilterTypeCount; ++Type)
