@@ -139,7 +139,9 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
     F->Prior.assign(F->RowBytes, 0);
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
-  F->Idat.reserve(IdatChunkSize);
+  // Room for a full chunk, or for the whole image's rows uncompressed when that is less: a small
+  // image then never maps (and unmaps) a quarter megabyte it does not use.
+  F->Idat.reserve(std::min(IdatChunkSize, size_t(Height) * (F->RowBytes + 1)));
   const TPngCompression Compression = Options.Compression;
   const bool Indexed = F->Palette.has_value();
   const size_t StreamLength = size_t(Height) * (F->RowBytes + 1);
