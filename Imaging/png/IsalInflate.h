@@ -12,7 +12,9 @@ struct TIsalInflate {
 };
 
 // The library's entry points, or nullptr when the build or the system has no ISA-L (zlib then
-// inflates). Safe to call from several threads.
+// inflates). Safe to call from several threads. Defined in a library of its own, ImagingIsal: a
+// program linked statically defines it instead, returning nullptr, since a shared library
+// loaded into it would bring a second C library along.
 const TIsalInflate* IsalInflate();
 
 } // namespace ImagingNetworkGraphics
