@@ -65,7 +65,7 @@ std::string SheetCssClass(const TSheetDescription& Sheet) {
   for (unsigned char C : Sheet.Title) Class += IsClassChar(C) ? char(C) : '-';
   // A class name cannot start with a digit, nor with "-" and a digit, nor be empty.
   if (Class.empty() || (Class[0] >= '0' && Class[0] <= '9') || (Class[0] == '-' && Class.size() > 1 && Class[1] >= '0' && Class[1] <= '9') || Class == "-")
-    Class.insert(0, "_");
+    Class = "_" + Class;
   return Class;
 }
 
