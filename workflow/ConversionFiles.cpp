@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +62,28 @@ bool FileWrittenSince(const TFileStamp& Before, const std::string& Path) {
 bool FileExists(const std::string& Path) {
   struct stat Info;
   return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+bool MoveFinishedFile(const std::string& Draft, const std::string& Target, std::string& Error) {
+  struct stat Replaced;
+  const bool Replacing = ::stat(Target.c_str(), &Replaced) == 0;
+  const int Handle = ::open(Draft.c_str(), O_RDONLY | O_CLOEXEC);
+  bool Done = Handle >= 0;
+  if (Done) {
+    mode_t Mode = Replacing ? Replaced.st_mode & 07777 : 0;
+    if (!Replacing) {
+      const mode_t Mask = ::umask(0);
+      ::umask(Mask);
+      Mode = 0666 & ~Mask;
+    }
+    Done = ::fchmod(Handle, Mode) == 0 && (!Replacing || ::fsync(Handle) == 0);
+  }
+  Done = Done && ::rename(Draft.c_str(), Target.c_str()) == 0;
+  if (!Done)
+    Error = std::strerror(errno);
+  if (Handle >= 0)
+    ::close(Handle);
+  return Done;
 }
 
 std::string AbsolutePath(const std::string& Path) {

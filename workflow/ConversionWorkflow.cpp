@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <unistd.h>
 
@@ -234,7 +235,16 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
     FHost.AppendLog("Can't create a temporary file in " + Quoted(Folder) + ": " + TempFile.Error());
     return {};
   }
-  const TFileStamp SheetBefore = ReadFileStamp(SheetFile);
+  // The montage writes beside the sheet under a name of its own, which becomes the sheet's only
+  // once the montage has finished: canceled or failed part-way, it leaves an earlier sheet of
+  // that name as it was.
+  const std::string SheetFolder = std::filesystem::path(SheetFile).parent_path().string();
+  TUniqueTempFile SheetDraft(SheetFolder.empty() ? SheetFolder : SheetFolder + "/", "_tessary_", ".png");
+  if (SheetDraft.Path().empty()) {
+    FHost.AppendLog("Can't create a temporary file in " + Quoted(SheetFolder) + ": " + SheetDraft.Error());
+    return {};
+  }
+  const TFileStamp DraftBefore = ReadFileStamp(SheetDraft.Path());
 
   FHost.ShowProgress(0, 2);
   TCommandResult Coalesce = RunTool(CoalesceArguments(Tool, SourceFile, TempFile.Path()));
@@ -243,7 +253,7 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
   // coalesced; a montage would only add a second complaint or work on an empty file.
   TCommandResult Montage;
   if (Coalesce.Started && !FCancelRequested)
-    Montage = RunTool(MontageArguments(Tool, TempFile.Path(), Columns, SheetFile));
+    Montage = RunTool(MontageArguments(Tool, TempFile.Path(), Columns, SheetDraft.Path()));
   FHost.ShowProgress(2, 2);
 
   if (!TempFile.Remove())
@@ -251,16 +261,18 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
                     TempFile.Error());
   BusyCursor.Release();
 
-  if (FCancelRequested) {
-    // A montage stopped part-way may have left a sheet that is only partly written.
-    if (FileWrittenSince(SheetBefore, SheetFile))
-      ::unlink(SheetFile.c_str());
+  if (FCancelRequested)
     return ReportCanceled();
+  // A montage that reports success but wrote nothing has made no sheet. One that finished
+  // after a failed coalesce leaves its sheet, as it always did, but that is no success.
+  if (!Montage.Succeeded() || !FileWrittenSince(DraftBefore, SheetDraft.Path()))
+    return {};
+  std::string Error;
+  if (!MoveFinishedFile(SheetDraft.Path(), SheetFile, Error)) {
+    FHost.AppendLog("Can't write the sheet " + Quoted(SheetFile) + ": " + Error);
+    return {};
   }
-  // A sheet left by an earlier conversion must not make a failed one look successful.
-  if (Coalesce.Succeeded() && Montage.Succeeded() && FileWrittenSince(SheetBefore, SheetFile))
-    return ReportSheet(SheetFile);
-  return {};
+  return Coalesce.Succeeded() ? ReportSheet(SheetFile) : TConversionOutcome{};
 }
 
 std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings) {

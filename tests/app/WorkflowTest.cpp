@@ -229,8 +229,17 @@ TEST_P(ConversionTest, RunsBothToolsWithSeparateArgumentsAndReportsTheSheet) {
   EXPECT_EQ(TempFile.substr(TempFile.size() - 4), ".gif");
   const TImageMagickTool Tool{GetParam(), Tools.Path()};
   EXPECT_EQ(Runs[0], CoalesceArguments(Tool, SourceFile, TempFile));
-  EXPECT_EQ(Runs[1], MontageArguments(Tool, TempFile, 4, SheetFile));
+  // The montage writes a draft beside the sheet, which then takes the sheet's name.
+  const std::string Draft = Runs[1].back();
+  EXPECT_EQ(Draft.rfind(SourceFolder + "_tessary_", 0), 0u) << Draft;
+  EXPECT_EQ(Draft.substr(Draft.size() - 4), ".png");
+  EXPECT_EQ(Runs[1], MontageArguments(Tool, TempFile, 4, Draft));
   EXPECT_EQ(Runs[1][Runs[1].size() - 6], "4x");
+  EXPECT_EQ(ReadTextFile(SheetFile), "sheet\n");
+  // Like any new file of the user's, not private like the draft was.
+  const mode_t Mask = ::umask(0);
+  ::umask(Mask);
+  EXPECT_EQ(std::filesystem::status(SheetFile).permissions(), std::filesystem::perms(0666 & ~Mask));
 
   EXPECT_EQ(Workflow.MagickExe, GetParam() == TImageMagickKind::Magick7 ? "magick" : "convert");
   EXPECT_FALSE(std::filesystem::exists(TempFile));
@@ -505,6 +514,29 @@ TEST_P(ConversionTest, CanceledMontageIsTerminatedAndItsPartialSheetRemoved) {
   EXPECT_EQ(Host.Log.back(), "The conversion was canceled.");
   EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
   EXPECT_EQ(Host.Progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+}
+
+// Replacing: a montage canceled while it writes leaves the earlier sheet as it was; one that
+// finishes replaces it, keeping its permissions.
+TEST_P(ConversionTest, CanceledMontageKeepsTheEarlierSheet) {
+  InstallFakeTool(GetParam());
+  WriteTextFile(SheetFile, "an older sheet");
+  std::filesystem::permissions(SheetFile, std::filesystem::perms(0640));
+  FakeMode = "slow-montage";
+  Host.OnProcessMessages = [this] {
+    if (Host.LogContains("fake montage started"))
+      Workflow.Cancel();
+  };
+  EXPECT_TRUE(Convert().Canceled);
+  EXPECT_EQ(ReadTextFile(SheetFile), "an older sheet");
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
+
+  Host.OnProcessMessages = {};
+  FakeMode = "ok";
+  EXPECT_TRUE(Convert().Succeeded);
+  EXPECT_EQ(ReadTextFile(SheetFile), "sheet\n");
+  EXPECT_EQ(std::filesystem::status(SheetFile).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(FilesIn(SourceFolder), (std::vector<std::string>{"a b.gif", "a b.png"}));
 }
 
 TEST_F(ConversionEdgeTest, BuiltInSettingsReachTheSheetAndItsData) {
