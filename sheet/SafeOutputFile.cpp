@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files made by mkstemp are private (0600); a new sheet should get the permissions any new
-// file of the user gets.
-void ApplyDefaultPermissions(int Fd) {
-  const mode_t Mask = umask(0);
-  umask(Mask);
-  fchmod(Fd, 0666 & ~Mask);
-}
-
 std::string ShownName(const std::string& TargetName) {
   return IsStandardOutputName(TargetName) ? std::string("standard output") : TargetName;
 }
@@ -56,6 +48,12 @@ std::string SystemErrorText(int ErrorNumber) {
 }
 
 bool IsStandardOutputName(const std::string& Name) { return Name == "-"; }
+
+mode_t NewFileMode() {
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  return 0666 & ~Mask;
+}
 
 TOutputFileStream::TOutputFileStream(int Handle, const std::string& ShownName) : FHandle(Handle), FShownName(ShownName) {}
 
@@ -156,7 +154,8 @@ TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(Ta
       RaiseImagingError("Cannot create a file in the folder of \"%s\": %s.", {TargetName, SystemErrorText(errno)});
     FTemporaryName = Pattern;
     FCleanup = std::make_unique<TCleanupOnSignal>(FTemporaryName);
-    ApplyDefaultPermissions(FHandle);
+    // Files made by mkstemp are private (0600); a new sheet gets what any new file of the user gets.
+    fchmod(FHandle, NewFileMode());
   }
   FStream = std::make_unique<TOutputFileStream>(FHandle, TargetName);
 }

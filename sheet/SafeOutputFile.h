@@ -9,6 +9,8 @@
 // copied out whole at Commit, so a failure never sends half a sheet down a pipe.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,9 @@ std::string TemporaryPattern(const std::string& TargetName);
 // Removes what a killed run left for Name in Folder: temporaries (files or folders) older than
 // this run whose process is gone.
 void RemoveStaleTemporaries(const std::string& Folder, const std::string& Name);
+
+// The permission bits a new file of the user gets (0666 less the umask).
+mode_t NewFileMode();
 
 // The system's text for errno, for messages in plain words.
 std::string SystemErrorText(int ErrorNumber);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SafeOutputFile.h"
+
 TUniqueTempFile::TUniqueTempFile(const std::string& Folder, const std::string& Prefix,
                                  const std::string& Suffix) {
   std::string Template = Folder + Prefix + "XXXXXX" + Suffix;
@@ -70,12 +72,7 @@ bool MoveFinishedFile(const std::string& Draft, const std::string& Target, std::
   const int Handle = ::open(Draft.c_str(), O_RDONLY | O_CLOEXEC);
   bool Done = Handle >= 0;
   if (Done) {
-    mode_t Mode = Replacing ? Replaced.st_mode & 07777 : 0;
-    if (!Replacing) {
-      const mode_t Mask = ::umask(0);
-      ::umask(Mask);
-      Mode = 0666 & ~Mask;
-    }
+    const mode_t Mode = Replacing ? Replaced.st_mode & 07777 : NewFileMode();
     Done = ::fchmod(Handle, Mode) == 0 && (!Replacing || ::fsync(Handle) == 0);
   }
   Done = Done && ::rename(Draft.c_str(), Target.c_str()) == 0;
