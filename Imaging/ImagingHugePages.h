@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -15,16 +16,27 @@
 
 constexpr size_t HugePageSize = size_t(2) << 20;
 
+// Advises the whole huge pages inside Block (Bytes long) to be huge pages. The parts before the
+// first and after the last boundary keep small pages, so the memory in use is no larger than
+// asked for, and pages never touched (of a block from calloc, say) stay unused. Advice only;
+// failure leaves ordinary pages.
+inline void AdviseHugePages(void* Block, size_t Bytes) {
+#if defined(MADV_HUGEPAGE)
+  const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + HugePageSize - 1) & ~(HugePageSize - 1);
+  const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(HugePageSize - 1);
+  if (End > Start) madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+#else
+  (void)Block;
+  (void)Bytes;
+#endif
+}
+
 // Memory for Bytes (at least HugePageSize) aligned to a huge page and advised to use them; freed
 // with std::free. Raises std::bad_alloc when there is none.
 inline void* AllocateHugePages(size_t Bytes) {
   void* Block = nullptr;
   if (posix_memalign(&Block, HugePageSize, Bytes) != 0) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-  // Whole huge pages only: a tail that would fill a fraction of one keeps small pages, so the
-  // memory in use is no larger than asked for. Advice only; failure leaves ordinary pages.
-  madvise(Block, Bytes / HugePageSize * HugePageSize, MADV_HUGEPAGE);
-#endif
+  AdviseHugePages(Block, Bytes);
   return Block;
 }
 

@@ -109,26 +109,19 @@ void FillWords(void* Dst, int64_t ByteCount, uint16_t Value) { FillRepeated<2>(D
 
 void FillDWords(void* Dst, int64_t ByteCount, uint32_t Value) { FillRepeated<4>(Dst, ByteCount, Value); }
 
-// Images of megabytes go on huge pages (see ImagingHugePages.h): decoding a 4000 x 3000 PNG
-// otherwise spends a fifth of its time in page faults. Such images are written whole, so clearing
-// them up front costs little more than the faults it replaces.
+// Images of megabytes go on huge pages where they span whole ones (see ImagingHugePages.h):
+// decoding a 4000 x 3000 PNG otherwise spends half its time in page faults.
 void* AllocMem(size_t Size) {
-  if (Size >= HugePageSize) {
-    try {
-      return AllocateHugePages(Size);
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory();
-    }
-  }
   void* P = std::malloc(Size ? Size : 1);
   if (!P) throw EOutOfMemory();
+  AdviseHugePages(P, Size);
   return P;
 }
 
 void* AllocMemZero(size_t Size) {
-  if (Size >= HugePageSize) return std::memset(AllocMem(Size), 0, Size);
   void* P = std::calloc(Size ? Size : 1, 1);
   if (!P) throw EOutOfMemory();
+  AdviseHugePages(P, Size);
   return P;
 }
 
