@@ -239,7 +239,7 @@ int PrintHelp(CLI::App& App, int argc, char** argv) {
               << "\n" << CommandListText() << std::flush;
     return ExitUsageError;
   }
-  std::cout << App.get_subcommand(Word)->help();
+  std::cout << App.get_subcommand(Word)->help("tessary"); // "Usage: tessary sheet ...", as with --help
   return ExitAllConverted;
 }
 

@@ -41,7 +41,7 @@ to_roff() {
   for command in sheet info frames; do
     echo ".br"
     echo ".B tessary $command"
-    "$tessary" help "$command" | sed -n 's/^Usage: [a-z]* //p' | sed 's/-/\\-/g'
+    "$tessary" help "$command" | sed -n 's/^Usage: tessary [a-z]* //p' | sed 's/-/\\-/g'
   done
   echo ".br"
   echo ".B tessary help"

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TEntryCase{{"walk.gif", "walk.gif"}, 2, "", "the window opens one file"},
                     TEntryCase{{"help"}, 0, "frames", ""},
                     TEntryCase{{"help", "sheet"}, 0, "--columns", ""},
+                    TEntryCase{{"help", "info"}, 0, "Usage: tessary info [OPTIONS] FILE", ""},
                     TEntryCase{{"help", "frams"}, 2, "", "did you mean frames?"},
                     TEntryCase{{"sheet", "--help"}, 0, "Examples:\n  tessary sheet walk.gif", ""},
                     TEntryCase{{"info", "--help"}, 0, "Examples:\n  tessary info walk.gif", ""},
