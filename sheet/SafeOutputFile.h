@@ -56,13 +56,13 @@ public:
   TSafeOutputFile& operator=(const TSafeOutputFile&) = delete;
 
   // Write failures raise EImagingError in plain words ("No space left on device while writing
-  // out.png").
+  // out.png"), from a write or, for the last bytes, from Commit.
   TStream& Stream() { return *FStream; }
   const std::string& TemporaryName() const { return FTemporaryName; }
-  // Moves the file to the target name (flushed to the disk first when it replaces a file, so a
-  // crash cannot leave an empty one in its place). Without Overwrite an
-  // existing target (even one that appeared while this file was written) is kept and
-  // EOutputExists is raised. A replaced file's permission bits carry over to the new one.
+  // Writes out what is pending and moves the file to the target name (flushed to the disk first
+  // when it replaces a file, so a crash cannot leave an empty one in its place). Without
+  // Overwrite an existing target (even one that appeared while this file was written) is kept
+  // and EOutputExists is raised. A replaced file's permission bits carry over to the new one.
   void Commit(bool Overwrite);
   // Closes and removes the temporary file.
   void Discard();
