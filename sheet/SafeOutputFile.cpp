@@ -192,19 +192,15 @@ void TSafeOutputFile::CopyToStandardOutput() {
 
 void TSafeOutputFile::Commit(bool Overwrite) {
   if (FDone) RaiseImagingError("The output \"%s\" was already finished.", {FTargetName});
+  const bool ToStandardOutput = IsStandardOutputName(FTargetName);
   try {
     FStream->Flush();
+    if (ToStandardOutput) CopyToStandardOutput();
   } catch (...) {
     Discard();
     throw;
   }
-  if (IsStandardOutputName(FTargetName)) {
-    try {
-      CopyToStandardOutput();
-    } catch (...) {
-      Discard();
-      throw;
-    }
+  if (ToStandardOutput) {
     Discard();
     return;
   }

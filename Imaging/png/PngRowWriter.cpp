@@ -139,12 +139,12 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
     F->Prior.assign(F->RowBytes, 0);
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
+  const size_t StreamLength = size_t(Height) * F->Filtered.size();
   // Room for a full chunk, or for the whole image's rows uncompressed when that is less: a small
   // image then never maps (and unmaps) a quarter megabyte it does not use.
-  F->Idat.reserve(std::min(IdatChunkSize, size_t(Height) * (F->RowBytes + 1)));
+  F->Idat.reserve(std::min(IdatChunkSize, StreamLength));
   const TPngCompression Compression = Options.Compression;
   const bool Indexed = F->Palette.has_value();
-  const size_t StreamLength = size_t(Height) * (F->RowBytes + 1);
   F->Deflater = std::make_unique<PNG::TChunkedDeflater>(
       [=] { return PNG::CreateChunkCompressor(Compression, Indexed, StreamLength); },
       PNG::ZLibHeaderLevel(Compression), Options.Threads, Options.CompressionChunkSize, StreamLength,

@@ -1,7 +1,5 @@
 #include "png/PngZLib.h"
 
-#include "png/IsalInflate.h"
-
 #include <zlib.h>
 
 #ifdef TESSARY_ISAL_SONAME
@@ -10,6 +8,8 @@
 
 #include <climits>
 #include <string>
+
+#include "png/IsalInflate.h"
 
 namespace ImagingNetworkGraphics {
 
