@@ -10,15 +10,18 @@
 # system), their ratios to the C reference's (above 1: that many times faster than the
 # reference), the peak resident memory and the bytes written, with the load before and after. Every sheet is checked to hold the reference's pixels.
 #
-# Usage: bench/whole_process.sh [TESSARY] [ROUNDS]
+# Usage: bench/whole_process.sh [TESSARY] [ROUNDS] [BASELINE]
 #   TESSARY  the program to measure (default: build-release/app/tessary, built in Release here
 #            when missing); ROUNDS  rounds of runs (default 5; ImageMagick runs on the large GIF
-#            once, since one run takes a minute and gigabytes).
+#            once, since one run takes a minute and gigabytes); BASELINE  an earlier build of
+#            tessary, run in the same rounds with default and fast compression (tools "baseline"
+#            and "baseline-fast"), for before-and-after figures from one run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 rounds=${2:-5}
 tessary=${1:-}
+baseline=${3:-}
 if [ -z "$tessary" ]; then
   tessary=$root/build-release/app/tessary
   if [ ! -x "$tessary" ]; then
@@ -56,6 +59,7 @@ declare -A columns=([small]=3 [medium]=3 [large]=10)
 # steady median.
 declare -A repeats=([small]=15 [medium]=3 [large]=1)
 tools=(reference tessary tessary-fast tessary-best montage)
+[ -n "$baseline" ] && tools+=(baseline baseline-fast)
 [ "$have_pillow" = 1 ] && tools+=(pillow)
 
 # Runs one tool on one size; appends "seconds peak-kB bytes" to its record.
@@ -67,6 +71,8 @@ run() {
   case $tool in
     reference) cmd=("$work/reference_sheet" "$in" "$c" "$out") ;;
     tessary) cmd=("$tessary" sheet "$in" -c "$c" -o "$out" -q --force) ;;
+    baseline) cmd=("$baseline" sheet "$in" -c "$c" -o "$out" -q --force) ;;
+    baseline-fast) cmd=("$baseline" sheet "$in" -c "$c" -o "$out" -q --force --compression fast) ;;
     tessary-fast) cmd=("$tessary" sheet "$in" -c "$c" -o "$out" -q --force --compression fast) ;;
     tessary-best) cmd=("$tessary" sheet "$in" -c "$c" -o "$out" -q --force --compression best) ;;
     montage) cmd=(montage "$in" -coalesce -tile "${c}x" -geometry +0+0 -background none "$out") ;;
