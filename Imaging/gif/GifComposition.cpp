@@ -34,12 +34,19 @@ struct TPasteColors {
   }
 };
 
-// A frame's rectangle cut to the canvas.
+// A frame's rectangle cut to the canvas. A frame wholly outside it (or of no size) gives the
+// empty rectangle at the origin, so no pixel address is ever formed outside the canvas.
 struct TCanvasRect {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-  TCanvasRect(const TFrameInfo& Info, const TImageData& Canvas)
-      : Left(Info.Left), Top(Info.Top), Width(std::max(0, std::min(Info.Width, Canvas.Width - Info.Left))),
-        Height(std::max(0, std::min(Info.Height, Canvas.Height - Info.Top))) {}
+  TCanvasRect(const TFrameInfo& Info, const TImageData& Canvas) {
+    const int32_t ClippedWidth = std::max(0, std::min(Info.Width, Canvas.Width - Info.Left));
+    const int32_t ClippedHeight = std::max(0, std::min(Info.Height, Canvas.Height - Info.Top));
+    if (ClippedWidth == 0 || ClippedHeight == 0) return;
+    Left = Info.Left;
+    Top = Info.Top;
+    Width = ClippedWidth;
+    Height = ClippedHeight;
+  }
   bool Empty() const { return Width == 0 || Height == 0; }
 };
 
@@ -157,11 +164,13 @@ public:
 private:
   void Save(const TCanvasRect& Rect) {
     FSaved.resize(size_t(Rect.Width) * size_t(Rect.Height));
+    if (Rect.Empty()) return;
     for (int32_t Y = 0; Y < Rect.Height; ++Y)
       std::memcpy(&FSaved[size_t(Y) * size_t(Rect.Width)], PixelAt(FImage, Rect.Left, Rect.Top + Y),
                   size_t(Rect.Width) * sizeof(uint32_t));
   }
   void RestoreSaved(const TCanvasRect& Rect) {
+    if (Rect.Empty()) return;
     for (int32_t Y = 0; Y < Rect.Height; ++Y)
       std::memcpy(PixelAt(FImage, Rect.Left, Rect.Top + Y), &FSaved[size_t(Y) * size_t(Rect.Width)],
                   size_t(Rect.Width) * sizeof(uint32_t));

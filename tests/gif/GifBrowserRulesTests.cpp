@@ -93,6 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
                       .GraphicControl(3, false, 0).Image(0, 0, 2, 1, 0, Pixels({2, 2}))
                       .Image(2, 0, 1, 1, 0, Pixels({3})).Trailer().Bytes(),
                   3, {{C1, T, T}, {T, C1, C1}, {C2, C2, C1}, {T, C1, C3}}},
+        // A "restore previous" frame that the canvas clips saves and gives back only what it covers.
+        TRuleCase{"RestorePreviousFramePartlyOutsideTheCanvas",
+                  TGifBuilder(2, 2).Image(0, 0, 2, 2, 0, Pixels({1, 1, 1, 1}))
+                      .GraphicControl(3, false, 0).Image(1, 1, 2, 2, 0, Pixels({2, 2, 2, 2}))
+                      .Image(0, 0, 1, 1, 0, Pixels({3})).Trailer().Bytes(),
+                  2, {{C1, C1, C1, C1}, {C1, C1, C1, C2}, {C3, C1, C1, C1}}},
+        TRuleCase{"RestorePreviousFramesWhollyOutsideTheCanvas",
+                  TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1}))
+                      .GraphicControl(3, false, 0).Image(5, 0, 1, 1, 0, Pixels({2}))
+                      .GraphicControl(3, false, 0).Image(0, 4, 2, 1, 0, Pixels({2, 2}))
+                      .GraphicControl(3, false, 0).Image(2, 0, 1, 1, 0, Pixels({2}))
+                      .Image(0, 0, 1, 1, 0, Pixels({3})).Trailer().Bytes(),
+                  2, {{C1, C1}, {C1, C1}, {C1, C1}, {C1, C1}, {C3, C1}}},
         TRuleCase{"ReservedDisposalsLeaveTheFrameAlsoBeforeARestore",
                   TGifBuilder(2, 1).GraphicControl(5, false, 0).Image(0, 0, 2, 1, 0, Pixels({1, 1}))
                       .GraphicControl(3, false, 0).Image(0, 0, 1, 1, 0, Pixels({2}))
