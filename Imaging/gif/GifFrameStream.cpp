@@ -20,6 +20,8 @@ struct TGifFrameStream::TState {
   size_t Next = 0; // the next record of Scan.Frames to decode
   int32_t FramesRead = 0;
   bool AnyPixelDecoded = false;
+  // Library rules: the delay of a dropped last frame, which no later frame takes over.
+  int32_t DroppedLastDelay = -1;
   std::function<void(int32_t, const TFrameInfo&)> Check;
   std::vector<TGifFrameProblem> Problems;
   TImageData Indices{};
@@ -45,7 +47,11 @@ void TGifFrameStream::TState::Drop(size_t Record, const std::string& Why) {
   Problems.push_back({Dropped.BlockIndex, "was dropped: " + Why});
   Scan.Frames.erase(Scan.Frames.begin() + ptrdiff_t(Record));
   // The library notes a frame's delay before decoding it, in the place the next frame then takes.
-  if (Record < Scan.Frames.size() && Scan.Frames[Record].Delay < 0) Scan.Frames[Record].Delay = Dropped.Delay;
+  if (Record < Scan.Frames.size()) {
+    if (Scan.Frames[Record].Delay < 0) Scan.Frames[Record].Delay = Dropped.Delay;
+  } else {
+    DroppedLastDelay = Dropped.Delay;
+  }
 }
 
 bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
@@ -118,7 +124,8 @@ int32_t TGifFrameStream::Height() const { return F->Scan.Height; }
 int32_t TGifFrameStream::FrameCount() const { return int32_t(F->Scan.Frames.size()); }
 
 int32_t TGifFrameStream::FrameDelay(int32_t Index) const {
-  if (Index < 0 || size_t(Index) >= F->Scan.Frames.size()) return -1;
+  if (size_t(Index) == F->Scan.Frames.size()) return F->DroppedLastDelay;
+  if (Index < 0 || size_t(Index) > F->Scan.Frames.size()) return -1;
   return F->Scan.Frames[size_t(Index)].Delay;
 }
 

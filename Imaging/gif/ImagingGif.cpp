@@ -106,7 +106,7 @@ bool TGIFFileFormat::LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bo
       KeptRawPixels += int64_t(Info.Width) * Info.Height;
     }
   }
-  for (int32_t I = 0; I < Stream.FrameCount(); ++I)
+  for (int32_t I = 0; I <= Stream.FrameCount(); ++I)
     if (Stream.FrameDelay(I) >= 0) FMetadata->SetMetaItem("FrameDelay", Stream.FrameDelay(I), I);
   uint16_t Repeats = 0;
   if (Stream.StoredRepeats(Repeats)) FMetadata->SetMetaItem("AnimationLoops", LibraryLoopPlays(Repeats), 0);

@@ -89,7 +89,8 @@ public:
   int32_t FrameCount() const;
   // Milliseconds frame Index is shown; -1 when its graphic control extension is missing. Under
   // library rules a frame after a dropped one inherits that one's delay when it has none itself,
-  // as the library's "FrameDelay" items always have.
+  // as the library's "FrameDelay" items always have. At Index FrameCount(): the delay of a last
+  // frame that was dropped (the library keeps its item, under the index no frame then has).
   int32_t FrameDelay(int32_t Index) const;
   // The repeats the file stores (0: forever); false when it has no looping extension.
   bool StoredRepeats(uint16_t& Repeats) const;

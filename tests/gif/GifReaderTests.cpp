@@ -199,6 +199,47 @@ TEST(GifReader, DamagedFrameIsDroppedAndReadingGoesOn) {
   EXPECT_EQ(Result.Frames[1].Width, 2) << "the frame after the damaged one takes its place";
 }
 
+// The delay is noted before a frame is decoded, under the index the frame would take: a dropped
+// frame's delay goes to the next frame when that has none, and a dropped last frame's stays
+// under the index after the frames kept. Through the handler, raw and composed.
+TEST(GifReader, DroppedFramesLeaveTheirDelayItems) {
+  const TBytes Broken = PackCodes(2, {{4, 3}, {1, 3}});
+  const struct {
+    const char* Name;
+    TBytes Gif;
+    size_t Frames;
+    std::vector<int32_t> Delays; // index by index up to Frames, -1 for no item
+  } Cases[] = {
+      {"LastFrameDropped",
+       TGifBuilder(2, 2).GraphicControl(0, false, 7).Image(0, 0, 2, 2)
+           .GraphicControl(0, false, 30).Image(0, 0, 2, 2, 0, Broken).Trailer().Bytes(),
+       1, {70, 300}},
+      {"LastTwoDroppedTheLastWithoutGraphicControl",
+       TGifBuilder(2, 2).GraphicControl(0, false, 7).Image(0, 0, 2, 2)
+           .GraphicControl(0, false, 30).Image(0, 0, 2, 2, 0, Broken).Image(0, 0, 2, 2, 0, Broken).Trailer().Bytes(),
+       1, {70, 300}},
+      {"MiddleFrameDroppedNextHasItsOwn",
+       TGifBuilder(2, 2).GraphicControl(0, false, 7).Image(0, 0, 2, 2)
+           .GraphicControl(0, false, 30).Image(0, 0, 2, 2, 0, Broken)
+           .GraphicControl(0, false, 5).Image(0, 0, 2, 2).Trailer().Bytes(),
+       2, {70, 50, -1}},
+      {"LastFrameDroppedWithoutGraphicControl",
+       TGifBuilder(2, 2).GraphicControl(0, false, 7).Image(0, 0, 2, 2).Image(0, 0, 2, 2, 0, Broken).Trailer().Bytes(),
+       1, {70, -1}},
+  };
+  for (const auto& Case : Cases)
+    for (const bool Animated : {false, true}) {
+      SCOPED_TRACE(std::string(Case.Name) + (Animated ? " composed" : " raw"));
+      TFrames Frames;
+      ASSERT_TRUE(LoadGifBytes(Case.Gif, Frames, Animated));
+      EXPECT_EQ(Frames.size(), Case.Frames);
+      for (size_t I = 0; I < Case.Delays.size(); ++I) {
+        if (Case.Delays[I] < 0) EXPECT_FALSE(GifMetadata().HasMetaItem("FrameDelay", int32_t(I))) << "index " << I;
+        else EXPECT_EQ(Meta("FrameDelay", int32_t(I)), TMetadataValue(Case.Delays[I])) << "index " << I;
+      }
+    }
+}
+
 TEST(GifReader, FileCutInsideTheLastFrameKeepsTheEarlierFrames) {
   const TBytes Whole = TGifBuilder(8, 8).Image(0, 0, 8, 8).Image(0, 0, 8, 8).Trailer().Bytes();
   const TBytes Cut(Whole.begin(), Whole.end() - 8);

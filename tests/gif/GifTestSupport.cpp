@@ -39,7 +39,7 @@ void ReadGifBytes(const TBytes& Bytes, TReaderResult& Result) {
   Result.CompositionHeight = Stream.Height();
   // The items a load through the handler gives.
   GifMetadata().ClearMetaItems();
-  for (int32_t I = 0; I < Stream.FrameCount(); ++I)
+  for (int32_t I = 0; I <= Stream.FrameCount(); ++I)
     if (Stream.FrameDelay(I) >= 0) GifMetadata().SetMetaItem("FrameDelay", Stream.FrameDelay(I), I);
   uint16_t Repeats = 0;
   if (Stream.StoredRepeats(Repeats)) GifMetadata().SetMetaItem("AnimationLoops", LibraryLoopPlays(Repeats), 0);
