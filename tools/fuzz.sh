@@ -44,10 +44,22 @@ for dir in "${extra[@]}"; do [ -n "$dir" ] && seed_dirs+=("$(realpath "$dir")");
 
 echo "Fuzzing $name for $seconds s; corpus $corpus, artifacts $artifacts"
 cd "$work"
+# Any sanitizer report ends the run with an abort, so libFuzzer saves the input as an artifact;
+# UBSan alone would print and go on (the build also has -fno-sanitize-recover).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-abort_on_error=1:halt_on_error=1:print_stacktrace=1}
+rm -f fuzz-0.log
+before=$(ls artifacts | wc -l)
 # -jobs=1 runs the fuzzer in a child that restarts after a crash and logs to fuzz-0.log.
 "$harness" -max_total_time="$seconds" -jobs=1 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$artifacts/" "$@" "$corpus" "${seed_dirs[@]}" || true
 tail -n 5 fuzz-0.log 2>/dev/null || true
-found=$(ls artifacts | wc -l)
-echo "Artifacts found: $found"
-[ "$found" -eq 0 ]
+artifacts_now=$(ls artifacts | wc -l)
+# A report is a finding even should it not have stopped the run (options overridden, a report
+# from a child process).
+reports=$(grep -cE "runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|SUMMARY: [A-Za-z]+Sanitizer" \
+  fuzz-0.log 2>/dev/null || true)
+runs=$(grep -oE "^#[0-9]+" fuzz-0.log 2>/dev/null | tail -n 1 | tr -d '#' || true)
+echo "Executions: ${runs:-unknown}; corpus: $(ls "$corpus" | wc -l) files"
+echo "Artifacts found: $artifacts_now ($((artifacts_now - before)) new); sanitizer reports in the log: ${reports:-0}"
+[ "$artifacts_now" -eq 0 ] && [ "${reports:-0}" -eq 0 ]
