@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandSuggestion.h"
@@ -50,18 +52,22 @@ TRequest Classify(int argc, char** argv) {
   const std::string First = argv[1];
   if (First == "help") return TRequest::Help;
   if (IsCommandWord(First) || (First.size() > 1 && First[0] == '-')) return TRequest::Command;
-  // A file to open in the window; anything else is most likely a mistyped command, which must
-  // not open a window on a file that does not exist.
-  std::error_code Error;
-  if (argc == 2 && std::filesystem::exists(First, Error)) return TRequest::Window;
-  return TRequest::Unknown;
+  // Files to open in the window (a desktop passes every file dropped on its menu entry);
+  // anything else is most likely a mistyped command, which must not open a window on a file that
+  // does not exist.
+  for (int I = 1; I < argc; ++I) {
+    std::error_code Error;
+    if (argv[I][0] == '-' || !std::filesystem::exists(argv[I], Error)) return TRequest::Unknown;
+  }
+  return TRequest::Window;
 }
 
 int ReportUnknownCommand(const std::string& Word) {
   const std::string Guess = ClosestWord(Word, CommandWords());
   std::string Text = "tessary: unknown command \"" + Word + "\"";
   std::error_code Error;
-  if (std::filesystem::exists(Word, Error)) Text = "tessary: the window opens one file; to convert several, use \"tessary sheet\"";
+  if (std::filesystem::exists(Word, Error))
+    Text = "tessary: the window opens existing files and takes no options; to convert, use \"tessary sheet\"";
   else if (!Guess.empty()) Text += "; did you mean " + Guess + "?";
   else Text += " (and no such file)";
   std::cerr << Text << "\n" << CommandListText() << std::flush;
@@ -88,7 +94,9 @@ void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   CLI::App* Sheet = App.add_subcommand("sheet", Subcommands[0].Summary);
   Sheet->footer(CommandExamples("sheet"));
-  Sheet->add_option("INPUT", O.Inputs, "Animation files to convert (- for standard input)")->required();
+  // The type names tell shell completion what to offer: FILE an animation, PATH any file or
+  // folder, FOLDER a folder, and lower-case words beside "|" themselves (see packaging/).
+  Sheet->add_option("INPUT", O.Inputs, "Animation files to convert (- for standard input)")->required()->type_name("FILE");
   Sheet->add_option("-c,--columns", O.ColumnsText,
                     "Cells per row, never more than there are frames; auto: the most nearly square sheet "
                     "(-c 8, -c auto)")
@@ -109,16 +117,17 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
         }
         return "the number of columns must be \"auto\" or a whole number from 1 to 1000000, not \"" + Text + "\"";
       })
-      ->capture_default_str();
+      ->type_name("N|auto")->capture_default_str();
   Sheet->add_option("-o,--output", O.Output,
                     "Sheet file (one input; - for standard output) or folder for the sheets (created when "
-                    "missing; end a new one with /); default: beside the input, with the extension .png");
+                    "missing; end a new one with /); default: beside the input, with the extension .png")
+      ->type_name("PATH");
   Sheet->add_option("--spacing", O.Spacing, "Transparent pixels between cells")
       ->check(CLI::Range(0, 4096))->capture_default_str();
   Sheet->add_option("--margin", O.Margin, "Transparent pixels around the sheet")
       ->check(CLI::Range(0, 4096))->capture_default_str();
   Sheet->add_option("--frames", O.FramesText, "Frames to use, counted from 0: \"0-9\", \"0,2,4\"")
-      ->check([&O](const std::string& Text) -> std::string {
+      ->type_name("LIST")->check([&O](const std::string& Text) -> std::string {
         try {
           O.Frames = ParseFrameSelection(Text);
         } catch (const EBaseException& E) {
@@ -155,7 +164,8 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
       ->check(CLI::IsMember({"fast", "default", "best"}))->capture_default_str();
   Sheet->add_option("--engine", O.Engine, "builtin, or magick to run the ImageMagick workflow of the window")
       ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();
-  Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)");
+  Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)")
+      ->type_name("FOLDER");
   // Taken out of the arguments before parsing (see TakeDataOption); listed here for --help.
   Sheet->add_flag("--data", O.WriteData, std::string("--data[=FILE]: also write the sheet's data, by default as Aseprite's json-array (default: beside "
                             "the sheet, with the extension of the data format)"));
@@ -166,7 +176,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   Sheet->add_option("--filename-format", O.FrameNameFormat,
                     "Frame names in the data from {title}, {frame}, {frame000} (zero-padded) and {extension}, "
                     "as in \"{title}_{frame00}.{extension}\"")
-      ->check([](const std::string& Text) -> std::string {
+      ->type_name("FORMAT")->check([](const std::string& Text) -> std::string {
         try {
           CheckFrameNameFormat(Text);
         } catch (const EBaseException& E) {
@@ -177,8 +187,10 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   Sheet->add_flag("--html", O.WriteHtml, "With --data-format css: also write a page showing the animation "
                                          "(the data's name with the extension .html)");
   Sheet->add_flag("--force", O.Force, "Replace existing outputs");
-  Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once")->check(CLI::Range(1, 256));
+  Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once; 0: one per processor core")
+      ->check(CLI::Range(0, 256))->capture_default_str();
   Sheet->add_flag("-q,--quiet", O.Quiet, "Print errors only");
+  Sheet->add_flag("-v,--verbose", O.Verbose, "With --engine magick: also print the workflow's log as the window shows it");
   Sheet->add_flag("--json", O.Json, "Print the results as JSON on standard output");
   AddFrameReadingOptions(Sheet, O.Reading);
 }
@@ -186,7 +198,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
 void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
   CLI::App* Info = App.add_subcommand("info", Subcommands[1].Summary);
   Info->footer(CommandExamples("info"));
-  Info->add_option("FILE", O.Input, "Animation or image file (- for standard input)")->required();
+  Info->add_option("FILE", O.Input, "Animation or image file (- for standard input)")->required()->type_name("FILE");
   Info->add_flag("--json", O.Json, "Print the information as JSON");
   AddFrameReadingOptions(Info, O.Reading);
 }
@@ -194,8 +206,9 @@ void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
 void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
   CLI::App* Frames = App.add_subcommand("frames", Subcommands[2].Summary);
   Frames->footer(CommandExamples("frames"));
-  Frames->add_option("FILE", O.Input, "Animation file (- for standard input)")->required();
-  Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")->required();
+  Frames->add_option("FILE", O.Input, "Animation file (- for standard input)")->required()->type_name("FILE");
+  Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")
+      ->required()->type_name("FOLDER");
   Frames->add_flag("--force", O.Force, "Replace the frames of an earlier run (every NAME_NNN.png in the folder)");
   Frames->add_flag("-q,--quiet", O.Quiet, "Print errors only");
   AddFrameReadingOptions(Frames, O.Reading);
@@ -248,26 +261,45 @@ bool IsKnownShortOptions(CLI::App& Command, const std::string& Word) {
   return Word.size() >= 2 && Word[1] != '-' && Command.get_option_no_throw(Word.substr(0, 2)) != nullptr;
 }
 
-// A file name starting with "-" reads as an option; say how to pass it, since the parser's own
-// message ("INPUT is required", "not expected") does not.
-void HintAtDashedNames(CLI::App& App, int argc, char** argv) {
-  if (argc < 3 || !IsCommandWord(argv[1])) return;
+// Every name the command answers to, "--columns" and "-c" alike.
+std::vector<std::string> OptionNames(CLI::App& Command) {
+  std::vector<std::string> Names = {"--data", "--help"};
+  for (const CLI::Option* Option : Command.get_options()) {
+    for (const std::string& Long : Option->get_lnames()) Names.push_back("--" + Long);
+    for (const std::string& Short : Option->get_snames()) Names.push_back("-" + Short);
+  }
+  return Names;
+}
+
+// A parse error caused by an option the command does not have: a file whose name starts with "-"
+// is told how to pass it, a typo what was meant. False when the error lies elsewhere, for the
+// parser's own message to say.
+bool ReportUnknownOption(CLI::App& App, int argc, char** argv, bool LeftOver) {
+  if (argc < 3 || !IsCommandWord(argv[1])) return false;
   CLI::App* Command = App.get_subcommand(argv[1]);
   for (int I = 2; I < argc; ++I) {
     const std::string Word = argv[I];
-    if (Word == "--") return;
+    if (Word == "--") return false;
     if (Word.size() < 2 || Word[0] != '-') continue;
     std::error_code Error;
     const std::string Name = Word.substr(0, Word.find('='));
     const bool Known = Command->get_option_no_throw(Name) != nullptr || IsKnownShortOptions(*Command, Word) ||
                        Name == "--data" || Name == "--help" || Name == "-h";
-    if (std::filesystem::exists(Word, Error) || !Known) {
+    if (std::filesystem::exists(Word, Error)) {
       std::cerr << "tessary: \"" << Word << "\" was read as an option; for a file whose name starts with \"-\", "
                 << "put \"--\" before the file names (tessary " << argv[1] << " [OPTIONS] -- " << Word
                 << ") or write ./" << Word << "\n";
-      return;
+      return true;
     }
+    // Only words the parser left over are unknown options; "-1" may be a value out of range.
+    if (Known || !LeftOver) continue;
+    const std::string Guess = ClosestWord(Name, OptionNames(*Command));
+    std::cerr << "tessary " << argv[1] << ": unknown option \"" << Name << "\""
+              << (Guess.empty() ? "" : "; did you mean " + Guess + "?") << "\n"
+              << "Run \"tessary help " << argv[1] << "\" for its options.\n";
+    return true;
   }
+  return false;
 }
 
 } // namespace
@@ -314,16 +346,19 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   try {
     App.parse(Arguments);
   } catch (const CLI::ParseError& E) {
-    const int Code = App.exit(E);
-    if (Code != 0) HintAtDashedNames(App, argc, argv);
-    return Code == 0 ? 0 : ExitUsageError;
+    const bool LeftOver = dynamic_cast<const CLI::ExtrasError*>(&E) != nullptr;
+    if (E.get_exit_code() != 0 && ReportUnknownOption(App, argc, argv, LeftOver)) return ExitUsageError;
+    return App.exit(E) == 0 ? 0 : ExitUsageError;
   }
 
   const std::string Parsed = App.get_subcommands().front()->get_name();
   try {
     TImagingSession Session;
     ApplyMaxPixels(MaxPixels);
-    if (Parsed == "sheet") return RunSheetCommand(SheetOptions);
+    if (Parsed == "sheet") {
+      if (SheetOptions.Jobs == 0) SheetOptions.Jobs = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+      return RunSheetCommand(SheetOptions);
+    }
     if (Parsed == "info") return RunInfoCommand(InfoOptions);
     return RunFramesCommand(FramesOptions);
   } catch (const std::exception& E) {

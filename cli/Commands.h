@@ -44,8 +44,9 @@ struct TSheetCommandOptions {
   std::string FrameNameFormat = "{frame}";
   bool WriteHtml = false;
   bool Force = false;
-  int32_t Jobs = 1;
+  int32_t Jobs = 1; // 0: one per processor core
   bool Quiet = false;
+  bool Verbose = false;
   bool Json = false;
   TFrameReadingOptions Reading;
 };

@@ -252,8 +252,9 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
 
   const int Count = int(Jobs.size());
   const int Parallel = O.Jobs < Count ? O.Jobs : Count;
-  // The workflow's log goes to the terminal while the tools run, unless the outputs interleave.
-  const bool EchoLog = O.Engine == "magick" && !O.Quiet && !O.Json && Parallel <= 1;
+  // The workflow's log, asked for with --verbose, goes to the terminal while the tools run,
+  // unless the outputs interleave; otherwise a run reads as the built-in engine's does.
+  const bool EchoLog = O.Engine == "magick" && O.Verbose && !O.Quiet && !O.Json && Parallel <= 1;
   const bool Verbose = !O.Quiet && !O.Json && !IsStandardOutputName(O.Output);
   TConsoleReport Report(Count, Verbose, !O.Quiet && isatty(STDERR_FILENO));
   std::vector<TJobFields> Results(static_cast<size_t>(Count));
@@ -267,7 +268,7 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
         const bool Ok = Fields.count("ok") && Fields.at("ok") == "1";
         if (Ok) {
           ++Converted;
-          if (O.Engine == "magick" && !EchoLog && !O.Quiet && !O.Json && Fields.count("log"))
+          if (O.Engine == "magick" && O.Verbose && !EchoLog && !O.Quiet && !O.Json && Fields.count("log"))
             Report.Line(Fields.at("log"));
           std::string Sheets = Fields.at("output");
           if (Fields.count("outputs")) {

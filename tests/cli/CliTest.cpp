@@ -144,10 +144,10 @@ TEST_F(CliTest, InputIsNeverOverwritten) {
 }
 
 // --magick-dir reaches the workflow: the tools of that folder run, with the column count, and the
-// workflow's log is printed. A folder without the tools fails naming the reason.
+// workflow's log is printed when asked. A folder without the tools fails naming the reason.
 TEST_F(CliTest, MagickDirChoosesTheToolFolder) {
   const std::string Tools = FakeImageMagick();
-  TCliRun R = Run({"sheet", "walk.gif", "--engine", "magick", "--magick-dir", Tools, "-c", "4"});
+  TCliRun R = Run({"sheet", "walk.gif", "--engine", "magick", "--magick-dir", Tools, "-c", "4", "--verbose"});
   ASSERT_EQ(R.Code, 0) << R.Out << R.Err;
   const std::vector<std::vector<std::string>> Runs = FakeRuns();
   ASSERT_EQ(Runs.size(), 2u);
@@ -164,6 +164,23 @@ TEST_F(CliTest, MagickDirChoosesTheToolFolder) {
   EXPECT_NE(R.Err.find("stack.gif"), std::string::npos) << R.Err;
   EXPECT_NE(R.Err.find("ImageMagick tool not exists"), std::string::npos) << R.Err;
   EXPECT_EQ(FakeRuns().size(), 2u);
+}
+
+// Without --verbose the ImageMagick engine reports as the built-in one does: the file's line and
+// the summary, none of the window's log; -q prints nothing.
+TEST_F(CliTest, MagickEngineSummaryMatchesTheBuiltinOne) {
+  const std::string Tools = FakeImageMagick();
+  fs::copy_file(Scratch.File("walk.gif"), Scratch.File("walk2.gif"));
+  const TCliRun Builtin = Run({"sheet", "walk.gif", "walk2.gif", "-o", "builtin/"});
+  ASSERT_EQ(Builtin.Code, 0) << Builtin.Err;
+  TCliRun R = Run({"sheet", "walk.gif", "walk2.gif", "--engine", "magick", "--magick-dir", Tools});
+  ASSERT_EQ(R.Code, 0) << R.Out << R.Err;
+  EXPECT_EQ(R.Out, "walk.gif -> walk.png\nwalk2.gif -> walk2.png\n2 of 2 files converted.\n");
+  EXPECT_EQ(Builtin.Out, "walk.gif -> builtin/walk.png\nwalk2.gif -> builtin/walk2.png\n2 of 2 files converted.\n");
+  EXPECT_EQ(R.Err, "");
+  R = Run({"sheet", "walk.gif", "--engine", "magick", "--magick-dir", Tools, "--force", "-q"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(R.Out, "");
 }
 
 // What standard output shows without --json: a line per converted file, then a summary when
@@ -352,7 +369,7 @@ TEST_F(CliTest, MagickEngineRunsTheWindowWorkflow) {
   if (!ImageMagickAvailable()) GTEST_SKIP() << "ImageMagick 6 is not installed";
   fs::create_directory(Scratch.File("im"));
   fs::copy_file(Scratch.File("walk.gif"), Scratch.File("im/walk.gif"));
-  const TCliRun R = Run({"sheet", "im/walk.gif", "--engine", "magick"});
+  const TCliRun R = Run({"sheet", "im/walk.gif", "--engine", "magick", "-v"});
   ASSERT_EQ(R.Code, 0) << R.Out << R.Err;
   EXPECT_NE(R.Out.find("PNG save to \"" + fs::canonical(Scratch.File("im")).string() + "/walk.png\""),
             std::string::npos)
