@@ -46,13 +46,18 @@ TFrameFolder::TFrameFolder(const std::string& Folder, const std::string& Stem) :
   fs::create_directories(Folder, Error);
   if (!fs::is_directory(Folder))
     RaiseImagingError("Cannot create the folder \"%s\": %s.", {Folder, Error.message()});
-  const std::string Marker = Stem + "_frames";
-  RemoveStaleTemporaries(Folder, Marker);
-  std::string Pattern = TemporaryPattern((fs::path(Folder) / Marker).string());
+  // A folder made here is taken away again by a signal too, once it is empty.
+  for (const std::string& Created : FCreatedFolders)
+    FFolderCleanups.push_back(std::make_unique<TCleanupOnSignal>(Created, TCleanupOnSignal::EmptyFolder));
+  RemoveStaleTemporaries(Folder);
+  std::string Pattern = TemporaryPattern((fs::path(Folder) / Stem).string());
   // A signal between creating the folder and registering it would leave the folder behind.
   TSignalsHeldBack Held;
-  if (!mkdtemp(Pattern.data()))
-    RaiseImagingError("Cannot create a folder in \"%s\": %s.", {Folder, SystemErrorText(errno)});
+  if (!mkdtemp(Pattern.data())) {
+    const int Reason = errno;
+    for (const std::string& Created : FCreatedFolders) fs::remove(Created, Error); // only while empty
+    RaiseImagingError("Cannot create a folder in \"%s\": %s.", {Folder, SystemErrorText(Reason)});
+  }
   FTemporary = Pattern;
   FCleanup = std::make_unique<TCleanupOnSignal>(FTemporary);
 }
@@ -89,14 +94,16 @@ void TFrameFolder::Finish(bool Replace) {
       RaiseImagingError("Cannot write the frames into \"%s\": %s.", {FFolder, SystemErrorText(errno)});
   }
   TSignalsHeldBack Uninterrupted;
-  if (!Replace)
-    for (const std::string& Name : FWritten)
-      if (fs::exists(fs::path(FFolder) / Name))
-        RaiseImagingError("\"%s\" already exists.", {(fs::path(FFolder) / Name).string()});
+  for (const std::string& Name : FWritten) {
+    const std::string Final = (fs::path(FFolder) / Name).string();
+    CheckReplaceableOutput(Final);
+    std::error_code Error;
+    if (!Replace && fs::exists(fs::symlink_status(Final, Error))) RaiseImagingError("\"%s\" already exists.", {Final});
+  }
   if (Replace) {
     std::error_code Error;
     for (fs::directory_iterator It(FFolder, Error), End; !Error && It != End; It.increment(Error))
-      if (It->is_regular_file() && IsEarlierFrame(It->path().filename().string(), FStem)) {
+      if (fs::is_regular_file(It->symlink_status()) && IsEarlierFrame(It->path().filename().string(), FStem)) {
         std::error_code Ignored;
         fs::remove(It->path(), Ignored);
       }
@@ -112,5 +119,6 @@ void TFrameFolder::Finish(bool Replace) {
   }
   rmdir(FTemporary.c_str());
   FCleanup.reset();
+  FFolderCleanups.clear();
   FDone = true;
 }

@@ -37,5 +37,6 @@ private:
   std::vector<std::string> FWritten; // file names (no folder)
   std::vector<std::string> FCreatedFolders;
   std::unique_ptr<TCleanupOnSignal> FCleanup;
+  std::vector<std::unique_ptr<TCleanupOnSignal>> FFolderCleanups;
   bool FDone = false;
 };

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "SignalCleanup.h"
 
 namespace {
 
@@ -68,11 +72,15 @@ struct TChild {
   int Fd = -1;
   int Index = 0;
   std::string Received;
+  // A SIGTERM or SIGHUP sent to this process alone (kill PID) ends the child too.
+  std::shared_ptr<TChildOnSignal> EndedWithUs;
 };
 
 TJobFields Failure(const std::string& Error) { return {{"ok", "0"}, {"error", Error}}; }
 
 TJobFields FinishChild(TChild& Child) {
+  // Its pipe is closed: its outputs are in place, and its process id may soon be another's.
+  Child.EndedWithUs.reset();
   close(Child.Fd);
   int Status = 0;
   while (waitpid(Child.Pid, &Status, 0) < 0 && errno == EINTR) {
@@ -105,7 +113,15 @@ void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
         ++Next;
         continue;
       }
-      const pid_t Pid = fork();
+      const pid_t Parent = getpid();
+      pid_t Pid;
+      std::shared_ptr<TChildOnSignal> EndedWithUs;
+      {
+        // A signal between the fork and the registration would leave the child running.
+        TSignalsHeldBack Held;
+        Pid = fork();
+        if (Pid > 0) EndedWithUs = std::make_shared<TChildOnSignal>(Pid);
+      }
       if (Pid < 0) {
         close(Pipe[0]);
         close(Pipe[1]);
@@ -114,6 +130,9 @@ void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
         continue;
       }
       if (Pid == 0) {
+        // Killed outright (SIGKILL), the parent cannot end its children; they end themselves.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != Parent) _exit(1);
         close(Pipe[0]);
         for (const TChild& Other : Running) close(Other.Fd);
         WriteAll(Pipe[1], EncodeFields(Job(Next)));
@@ -124,7 +143,7 @@ void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
         _exit(0);
       }
       close(Pipe[1]);
-      Running.push_back({Pid, Pipe[0], Next, {}});
+      Running.push_back({Pid, Pipe[0], Next, {}, EndedWithUs});
       ++Next;
     }
 

@@ -32,6 +32,19 @@ size_t Utf8SequenceLength(const std::string& Text, size_t At) {
 
 } // namespace
 
+bool IsValidUtf8(const std::string& Text) {
+  for (size_t I = 0; I < Text.size();) {
+    if (static_cast<unsigned char>(Text[I]) < 0x80) {
+      ++I;
+      continue;
+    }
+    const size_t Length = Utf8SequenceLength(Text, I);
+    if (Length == 0) return false;
+    I += Length;
+  }
+  return true;
+}
+
 std::string JsonString(const std::string& Text) {
   std::string Out = "\"";
   for (size_t I = 0; I < Text.size();) {

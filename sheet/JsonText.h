@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// True when Text is well-formed UTF-8 throughout, so JsonString keeps it as it is.
+bool IsValidUtf8(const std::string& Text);
+
 // Text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& Text);
 // Texts as a JSON array of string literals on one line: ["a", "b"].

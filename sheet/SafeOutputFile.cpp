@@ -23,7 +23,10 @@ std::string ShownName(const std::string& TargetName) {
 }
 
 [[noreturn]] void RaiseWriteError(int Error, const std::string& TargetName) {
-  throw EImagingError(std::string(std::strerror(Error)) + " while writing " + ShownName(TargetName));
+  // EFBIG comes from the file-size limit (SIGXFSZ is ignored so that it does): say which limit.
+  const std::string Reason =
+      Error == EFBIG ? std::string("File size limit exceeded (see ulimit -f)") : std::string(std::strerror(Error));
+  throw EImagingError(Reason + " while writing " + ShownName(TargetName));
 }
 
 void SyncFolderOf(const std::string& Path) {
@@ -113,17 +116,17 @@ void TOutputFileStream::WriteOut(const uint8_t* Data, size_t Count) {
   }
 }
 
-std::string TemporaryPrefix(const std::string& Name) { return "." + Name + ".tessary-"; }
+std::string TemporaryPrefix() { return ".tessary-"; }
 
 std::string TemporaryPattern(const std::string& TargetName) {
-  const fs::path Target(TargetName);
-  // A leading dot hides the unfinished file from ordinary folder listings.
-  const std::string Hidden = TemporaryPrefix(Target.filename().string()) + std::to_string(getpid()) + "-XXXXXX";
-  return (Target.parent_path() / Hidden).string();
+  // A leading dot hides the unfinished file from ordinary folder listings; the name stays short
+  // (no part of the target's) so that it fits wherever the target's name fits.
+  const std::string Hidden = TemporaryPrefix() + std::to_string(getpid()) + "-XXXXXX";
+  return (fs::path(TargetName).parent_path() / Hidden).string();
 }
 
-void RemoveStaleTemporaries(const std::string& Folder, const std::string& Name) {
-  const std::string Prefix = TemporaryPrefix(Name);
+void RemoveStaleTemporaries(const std::string& Folder) {
+  const std::string Prefix = TemporaryPrefix();
   std::error_code Error;
   for (fs::directory_iterator It(Folder.empty() ? "." : Folder, Error), End; !Error && It != End; It.increment(Error)) {
     const std::string Entry = It->path().filename().string();
@@ -137,6 +140,27 @@ void RemoveStaleTemporaries(const std::string& Folder, const std::string& Name) 
   }
 }
 
+std::string NonRegularKind(const std::string& Name) {
+  struct stat Info {};
+  if (lstat(Name.c_str(), &Info) != 0 || S_ISREG(Info.st_mode)) return {};
+  if (S_ISDIR(Info.st_mode)) return "a folder";
+  if (S_ISLNK(Info.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(Info.st_mode)) return "a FIFO";
+  if (S_ISSOCK(Info.st_mode)) return "a socket";
+  if (S_ISCHR(Info.st_mode)) return "a character device";
+  if (S_ISBLK(Info.st_mode)) return "a block device";
+  return "a special file";
+}
+
+void CheckReplaceableOutput(const std::string& Name) {
+  // A rename would put the sheet in the place of the device or link itself (as root, even
+  // /dev/null), which no overwrite permission can have meant.
+  const std::string Kind = NonRegularKind(Name);
+  if (!Kind.empty())
+    RaiseImagingError("The output \"%s\" is %s, not a regular file; only regular files are written or replaced.",
+                      {Name, Kind});
+}
+
 TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(TargetName) {
   if (IsStandardOutputName(TargetName)) {
     const std::string Folder = TemporaryFolderFor();
@@ -145,7 +169,7 @@ TSafeOutputFile::TSafeOutputFile(const std::string& TargetName) : FTargetName(Ta
       RaiseImagingError("Cannot create a temporary file in \"%s\" for standard output: %s.", {Folder, SystemErrorText(errno)});
   } else {
     const fs::path Folder = fs::path(TargetName).parent_path();
-    RemoveStaleTemporaries(Folder.string(), fs::path(TargetName).filename().string());
+    RemoveStaleTemporaries(Folder.string());
     std::string Pattern = TemporaryPattern(TargetName);
     // A signal between creating the file and registering it would leave the file behind.
     TSignalsHeldBack Held;
@@ -165,6 +189,7 @@ TSafeOutputFile::~TSafeOutputFile() {
 }
 
 void TSafeOutputFile::Discard() {
+  Undo();
   FStream.reset();
   if (FHandle >= 0) close(FHandle);
   FHandle = -1;
@@ -191,11 +216,19 @@ void TSafeOutputFile::CopyToStandardOutput() {
 }
 
 void TSafeOutputFile::Commit(bool Overwrite) {
-  if (FDone) RaiseImagingError("The output \"%s\" was already finished.", {FTargetName});
+  Finish(Overwrite);
+  TSignalsHeldBack Uninterrupted;
+  Place(Overwrite);
+  Settle();
+}
+
+void TSafeOutputFile::Finish(bool Overwrite) {
+  if (FDone || FFinished) RaiseImagingError("The output \"%s\" was already finished.", {FTargetName});
   const bool ToStandardOutput = IsStandardOutputName(FTargetName);
   try {
     FStream->Flush();
     if (ToStandardOutput) CopyToStandardOutput();
+    else CheckReplaceableOutput(FTargetName);
   } catch (...) {
     Discard();
     throw;
@@ -205,41 +238,72 @@ void TSafeOutputFile::Commit(bool Overwrite) {
     return;
   }
   struct stat Replaced {};
-  const bool Replacing = Overwrite && stat(FTargetName.c_str(), &Replaced) == 0;
+  FReplacing = Overwrite && stat(FTargetName.c_str(), &Replaced) == 0;
   // A rename over an earlier file must not become visible before the data it names is on the
   // disk, or a crash could leave an empty file where the user's sheet was. A new name puts
   // nothing at risk, and the flush would cost a small sheet a third of its time.
-  if (Replacing && fsync(FHandle) != 0) {
+  if (FReplacing && fsync(FHandle) != 0) {
     const int Error = errno;
     Discard();
     RaiseWriteError(Error, FTargetName);
   }
-  if (Replacing && S_ISREG(Replaced.st_mode)) fchmod(FHandle, Replaced.st_mode & 07777);
+  if (FReplacing) fchmod(FHandle, Replaced.st_mode & 07777);
   FStream.reset();
   close(FHandle);
   FHandle = -1;
+  FFinished = true;
+}
+
+void TSafeOutputFile::Place(bool Overwrite) {
+  if (FDone) return; // standard output, already written
+  if (!FFinished) RaiseImagingError("The output \"%s\" is not finished.", {FTargetName});
+  try {
+    CheckReplaceableOutput(FTargetName);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  const char* Temporary = FTemporaryName.c_str();
+  const char* Target = FTargetName.c_str();
+  int Result = -1;
   if (Overwrite) {
-    if (rename(FTemporaryName.c_str(), FTargetName.c_str()) != 0) {
-      const int Error = errno;
-      Discard();
-      RaiseImagingError("Cannot write \"%s\": %s.", {FTargetName, SystemErrorText(Error)});
-    }
-  } else {
+    // Exchanged, the replaced file stays under the temporary name until Settle, so Undo can put
+    // it back when another file of the set cannot be placed.
+    Result = renameat2(AT_FDCWD, Temporary, AT_FDCWD, Target, RENAME_EXCHANGE);
+    if (Result == 0) FHoldsReplaced = true;
+    else if (errno == EINVAL || errno == ENOSYS) Result = rename(Temporary, Target);
+  }
+  if (Result != 0 && (!Overwrite || errno == ENOENT)) {
     // Never replace a file that appeared while this one was written: rename only when the target
     // is absent, or, where the file system cannot do that, link (which fails on an existing name).
-    int Result = renameat2(AT_FDCWD, FTemporaryName.c_str(), AT_FDCWD, FTargetName.c_str(), RENAME_NOREPLACE);
+    Result = renameat2(AT_FDCWD, Temporary, AT_FDCWD, Target, RENAME_NOREPLACE);
     if (Result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      Result = link(FTemporaryName.c_str(), FTargetName.c_str());
-      if (Result == 0) unlink(FTemporaryName.c_str());
+      Result = link(Temporary, Target);
+      if (Result == 0) unlink(Temporary);
     }
-    if (Result != 0) {
-      const int Error = errno;
-      Discard();
-      if (Error == EEXIST) throw EOutputExists(FormatText("\"%s\" already exists.", {FTargetName}));
-      RaiseImagingError("Cannot write \"%s\": %s.", {FTargetName, SystemErrorText(Error)});
-    }
+    if (Result != 0 && errno == EEXIST && Overwrite) Result = rename(Temporary, Target);
   }
+  if (Result != 0) {
+    const int Error = errno;
+    Discard();
+    if (Error == EEXIST) throw EOutputExists(FormatText("\"%s\" already exists.", {FTargetName}));
+    RaiseImagingError("Cannot write \"%s\": %s.", {FTargetName, SystemErrorText(Error)});
+  }
+  FPlaced = true;
+}
+
+void TSafeOutputFile::Undo() {
+  if (!FPlaced) return;
+  if (FHoldsReplaced) renameat2(AT_FDCWD, FTemporaryName.c_str(), AT_FDCWD, FTargetName.c_str(), RENAME_EXCHANGE);
+  else rename(FTargetName.c_str(), FTemporaryName.c_str());
+  FPlaced = false;
+  FHoldsReplaced = false;
+}
+
+void TSafeOutputFile::Settle() {
+  if (FDone) return;
+  if (FHoldsReplaced) unlink(FTemporaryName.c_str());
   FCleanup.reset();
   FDone = true;
-  if (Replacing) SyncFolderOf(FTargetName);
+  if (FReplacing) SyncFolderOf(FTargetName);
 }

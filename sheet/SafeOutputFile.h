@@ -1,7 +1,10 @@
 // An output file that appears under its final name only when it is complete: everything is
 // written to a new, uniquely named file in the target's folder (so the final rename stays on one
 // file system and is atomic), which Commit renames to the target, flushing it to the disk first
-// when it replaces an earlier file. A failed or abandoned write, or a SIGINT, SIGTERM or SIGHUP,
+// when it replaces an earlier file. Only a regular file (or a new name) is ever replaced: a
+// device, FIFO, socket, folder or symbolic link at the target is refused, whatever Overwrite
+// says. The temporary name is short and independent of the target's, so it fits wherever the
+// target's name fits. A failed or abandoned write, or a SIGINT, SIGTERM or SIGHUP,
 // removes the temporary file and leaves any earlier file of that name untouched; temporaries
 // left by a run that was killed outright are removed by the next run that writes into the same
 // folder.
@@ -64,8 +67,17 @@ public:
   // Overwrite an existing target (even one that appeared while this file was written) is kept
   // and EOutputExists is raised. A replaced file's permission bits carry over to the new one.
   void Commit(bool Overwrite);
+  // Commit in three steps, for a set of files that must appear together (TOutputSet): Finish
+  // writes everything out and may fail on a full disk; Place puts the file under the target name,
+  // keeping a replaced file under the temporary name, and Undo takes that back; Settle then drops
+  // the replaced file. Signals must be held back from the first Place to the last Settle.
+  void Finish(bool Overwrite);
+  void Place(bool Overwrite);
+  void Undo();
+  void Settle();
   // Closes and removes the temporary file.
   void Discard();
+  const std::string& TargetName() const { return FTargetName; }
 
 private:
   void CopyToStandardOutput();
@@ -76,18 +88,30 @@ private:
   std::unique_ptr<TCleanupOnSignal> FCleanup;
   int FHandle = -1;
   bool FDone = false;
+  bool FFinished = false;
+  bool FPlaced = false;
+  bool FReplacing = false;
+  bool FHoldsReplaced = false; // the temporary name holds the file this one replaced
 };
 
 // The target name "-" for standard output.
 bool IsStandardOutputName(const std::string& Name);
 
-// The name start of every temporary kept for Name in its folder (".walk.png.tessary-").
-std::string TemporaryPrefix(const std::string& Name);
-// A temporary of this program for Name, in the same folder, named with this process's id.
+// The name start of every temporary of this program (".tessary-").
+std::string TemporaryPrefix();
+// A mkstemp pattern for a temporary beside TargetName, in the same folder, named with this
+// process's id: ".tessary-1234-XXXXXX", short whatever the target's name.
 std::string TemporaryPattern(const std::string& TargetName);
-// Removes what a killed run left for Name in Folder: temporaries (files or folders) older than
-// this run whose process is gone.
-void RemoveStaleTemporaries(const std::string& Folder, const std::string& Name);
+// Removes what killed runs left in Folder: temporaries (files or folders) older than this run
+// whose process is gone.
+void RemoveStaleTemporaries(const std::string& Folder);
+
+// Raises EImagingError when something other than a regular file has the name Name ("The output
+// \"/dev/null\" is a character device, not a regular file; ..."); nothing there is fine.
+void CheckReplaceableOutput(const std::string& Name);
+// What kind of thing is at Name when it is not a regular file ("a FIFO"); empty for a regular
+// file or nothing.
+std::string NonRegularKind(const std::string& Name);
 
 // The permission bits a new file of the user gets (0666 less the umask).
 mode_t NewFileMode();

@@ -1,12 +1,18 @@
 #include "SheetJob.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "FrameSelection.h"
 #include "FrameSource.h"
 #include "ImagingErrors.h"
 #include "InputBudget.h"
+#include "JsonText.h"
+#include "NullStream.h"
+#include "OutputSet.h"
 #include "SafeOutputFile.h"
 #include "SheetData.h"
 #include "SheetDataCss.h"
@@ -19,10 +25,31 @@ void CheckOutputName(const std::string& Input, const std::string& Output, bool O
   if (IsStandardOutputName(Output)) return;
   if (IsSameFile(Input, Output))
     RaiseImagingError("The output \"%s\" is the input file itself; choose another output name.", {Output});
+  CheckReplaceableOutput(Output);
   std::error_code Error;
-  const fs::file_status Status = fs::status(Output, Error);
-  if (fs::is_directory(Status)) RaiseImagingError("The output \"%s\" is a folder.", {Output});
-  if (fs::exists(Status) && !Overwrite) throw EOutputExists(FormatText("\"%s\" already exists.", {Output}));
+  if (fs::exists(fs::symlink_status(Output, Error)) && !Overwrite)
+    throw EOutputExists(FormatText("\"%s\" already exists.", {Output}));
+}
+
+// The data holds names as UTF-8 text; a name in another encoding would come out as other
+// characters there, naming a file that does not exist.
+void CheckNameFitsData(const std::string& Name, const std::string& Data) {
+  if (!IsValidUtf8(Name))
+    RaiseImagingError("The data \"%s\" cannot name \"%s\": the name is not UTF-8 text; rename the file.",
+                      {Data, Name});
+}
+
+// Sheets of an earlier, longer run: the numbered names after the last one written, as long as
+// they follow on without a gap.
+std::vector<std::string> EarlierSheets(const std::string& Sheet, size_t Written) {
+  std::vector<std::string> Earlier;
+  for (int32_t Index = Written > 1 ? int32_t(Written) : 0;; ++Index) {
+    const std::string Name = NumberedSheetName(Sheet, Index);
+    struct stat Info {};
+    if (lstat(Name.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) break;
+    Earlier.push_back(Name);
+  }
+  return Earlier;
 }
 
 std::string ReplaceExtension(const std::string& Name, const char* Ext) {
@@ -68,56 +95,67 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     Result.DataOutput = Job.DataOutput.empty() ? DefaultDataName(Result.Output, Job.Data.Format) : Job.DataOutput;
   if (Job.WriteData && Job.WriteHtml) Result.HtmlOutput = HtmlPageName(Result.DataOutput);
 
+  // What the request itself gets wrong (a frame past the last) is said before anything about the
+  // files on the disk.
+  std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input, Job.Rules);
+  if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
+  ResolveFrameSelection(Job.Options.Frames, Source->Info().FrameCount);
+
   // Checked before any work so a kept file costs nothing; checked again at the rename, which is
   // what guarantees it.
-  CheckOutputName(Job.Input, Result.Output, Job.Overwrite);
+  const bool KeepExisting = !Job.Overwrite && !Job.DryRun;
+  CheckOutputName(Job.Input, Result.Output, !KeepExisting);
   if (Job.WriteData) {
-    CheckOutputName(Job.Input, Result.DataOutput, Job.Overwrite);
+    CheckOutputName(Job.Input, Result.DataOutput, !KeepExisting);
     if (IsSameFile(Result.Output, Result.DataOutput))
       RaiseImagingError("The sheet and its data cannot both be written to \"%s\".", {Result.Output});
+    CheckNameFitsData(SheetNameSeenFromData(Result.Output, Result.DataOutput), Result.DataOutput);
   }
   if (!Result.HtmlOutput.empty()) {
-    CheckOutputName(Job.Input, Result.HtmlOutput, Job.Overwrite);
+    CheckOutputName(Job.Input, Result.HtmlOutput, !KeepExisting);
     if (IsSameFile(Result.HtmlOutput, Result.DataOutput) || IsSameFile(Result.HtmlOutput, Result.Output))
       RaiseImagingError("The page \"%s\" would replace the sheet or its data; give the data another name.",
                         {Result.HtmlOutput});
+    CheckNameFitsData(SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput), Result.HtmlOutput);
   }
 
-  std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input, Job.Rules);
-  if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
-  std::vector<std::unique_ptr<TSafeOutputFile>> Sheets;
+  TOutputSet Files;
+  std::vector<std::unique_ptr<TNullStream>> Discarded;
   const TSheetStreams Streams = [&](int32_t Sheet, int32_t SheetCount) -> TStream& {
     Result.Outputs.push_back(SheetCount > 1 ? NumberedSheetName(Result.Output, Sheet) : Result.Output);
-    if (SheetCount > 1) CheckOutputName(Job.Input, Result.Outputs.back(), Job.Overwrite);
-    Sheets.push_back(std::make_unique<TSafeOutputFile>(Result.Outputs.back()));
-    return Sheets.back()->Stream();
+    if (SheetCount > 1) CheckOutputName(Job.Input, Result.Outputs.back(), !KeepExisting);
+    if (Job.DryRun) {
+      Discarded.push_back(std::make_unique<TNullStream>());
+      return *Discarded.back();
+    }
+    return Files.Add(Result.Outputs.back()).Stream();
   };
   Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, [&] { return OpenFrameSource(Job.Input, Job.Rules); });
   Source.reset();
   if (Job.Strict && !Result.Sheet.Info.Problems.empty())
     RaiseImagingError("%s (refused with --strict).", {FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input)});
   Result.Output = Result.Outputs.front();
+  if (Job.Options.MaxSize > 0 && !KeepExisting)
+    for (const std::string& Earlier : EarlierSheets(Result.Output, Result.Outputs.size()))
+      if (!IsSameFile(Earlier, Job.Input) && (!Job.WriteData || !IsSameFile(Earlier, Result.DataOutput)) &&
+          (Result.HtmlOutput.empty() || !IsSameFile(Earlier, Result.HtmlOutput)))
+        Result.Removed.push_back(Earlier);
+  if (Job.DryRun) return Result;
 
-  std::unique_ptr<TSafeOutputFile> Data;
-  std::unique_ptr<TSafeOutputFile> Page;
   if (Job.WriteData) {
     std::vector<std::string> ImageNames;
     for (const std::string& Output : Result.Outputs)
       ImageNames.push_back(SheetNameSeenFromData(Output, Result.DataOutput));
     const TSheetDescription Description =
         DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat);
-    Data = std::make_unique<TSafeOutputFile>(Result.DataOutput);
-    WriteText(*Data, MakeSheetData(Description, Job.Data.Format));
-    if (!Result.HtmlOutput.empty()) {
-      Page = std::make_unique<TSafeOutputFile>(Result.HtmlOutput);
-      WriteText(*Page, MakeSheetHtmlPage(Description, SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput)));
-    }
+    WriteText(Files.Add(Result.DataOutput), MakeSheetData(Description, Job.Data.Format));
+    if (!Result.HtmlOutput.empty())
+      WriteText(Files.Add(Result.HtmlOutput),
+                MakeSheetHtmlPage(Description, SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput)));
   }
   // Every name is checked before the first file appears, so a kept file stops the whole set.
   if (!Job.Overwrite)
     for (const std::string& Output : Result.Outputs) CheckOutputName(Job.Input, Output, false);
-  for (std::unique_ptr<TSafeOutputFile>& Sheet : Sheets) Sheet->Commit(Job.Overwrite);
-  if (Data) Data->Commit(Job.Overwrite);
-  if (Page) Page->Commit(Job.Overwrite);
+  Files.Commit(Job.Overwrite, Result.Removed);
   return Result;
 }

@@ -1,6 +1,7 @@
 // One conversion from an animation file to a sprite-sheet file (and optionally its JSON data),
 // with the file rules of the command line: the input is never overwritten, an existing output is
-// kept unless overwriting is asked for, and each output appears only once it is complete.
+// kept unless overwriting is asked for, only regular files are replaced, and the outputs appear
+// together once every one is complete (see TOutputSet).
 #pragma once
 
 #include <string>
@@ -17,6 +18,9 @@ struct TSheetJob {
   TSheetDataOptions Data;
   bool WriteHtml = false;  // with the css data format: a page showing it, the data's name with ".html"
   bool Overwrite = false;
+  // Works everything out (the frames are read and the sheets laid out) but writes nothing: the
+  // result names the files a run would write.
+  bool DryRun = false;
   // Refuse an input that declares more pixels than its size can justify (see InputBudget.h).
   bool BudgetByInputSize = false;
   TGifRules Rules = TGifRules::Browser; // how GIF frames are composed
@@ -29,6 +33,9 @@ struct TSheetJobResult {
   std::vector<std::string> Outputs; // every sheet: Output alone, or "walk-0.png", "walk-1.png", ...
   std::string DataOutput;           // empty when no data was written
   std::string HtmlOutput;           // empty when no page was written
+  // Sheets of an earlier run beyond those written ("walk-2.png" when two were written), removed
+  // when overwriting sheets split by a maximum size.
+  std::vector<std::string> Removed;
   TSheetResult Sheet;
 };
 

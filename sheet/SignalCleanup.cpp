@@ -4,17 +4,24 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
 // Fixed slots so the handler never allocates or locks: it only reads what is published here.
+// A path's first character tells its kind: 'F' file or folder, 'E' empty folder.
 constexpr int SlotCount = 64;
 std::atomic<char*> SlotPaths[SlotCount];
+std::atomic<pid_t> SlotChildren[SlotCount];
+// The process that registered the children: a forked child inherits the table but must not act
+// on its siblings.
+std::atomic<pid_t> ChildrenOwner{0};
 
 const int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -40,14 +47,39 @@ void RemoveFolderFiles(const char* Folder) {
   close(Fd);
 }
 
+// Only async-signal-safe calls: getpid, kill, waitpid.
+void EndChildren(int Signal) {
+  if (ChildrenOwner.load() != getpid()) return;
+  for (int I = 0; I < SlotCount; ++I)
+    if (const pid_t Child = SlotChildren[I].load(); Child > 0) kill(Child, Signal);
+  for (int I = 0; I < SlotCount; ++I)
+    if (const pid_t Child = SlotChildren[I].exchange(0); Child > 0)
+      while (waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+}
+
 void RemoveRegistered(int Signal) {
+  EndChildren(Signal);
   for (int I = 0; I < SlotCount; ++I) {
-    char* Path = SlotPaths[I].exchange(nullptr);
-    if (!Path) continue;
+    char* Entry = SlotPaths[I].load();
+    if (!Entry || Entry[0] != 'F') continue;
+    SlotPaths[I].store(nullptr);
+    const char* Path = Entry + 1;
     // unlink refuses a folder, which then loses its files first.
     if (unlink(Path) != 0) {
       RemoveFolderFiles(Path);
       rmdir(Path);
+    }
+  }
+  // Nested created folders go deepest first, in whatever order their slots are in.
+  for (bool Removed = true; Removed;) {
+    Removed = false;
+    for (int I = 0; I < SlotCount; ++I) {
+      char* Entry = SlotPaths[I].load();
+      if (Entry && Entry[0] == 'E' && rmdir(Entry + 1) == 0) {
+        SlotPaths[I].store(nullptr);
+        Removed = true;
+      }
     }
   }
   signal(Signal, SIG_DFL);
@@ -55,6 +87,9 @@ void RemoveRegistered(int Signal) {
 }
 
 void InstallHandlers() {
+  // Past the file-size limit (ulimit -f) a write then fails with EFBIG, which is reported and
+  // cleaned up like a full disk, instead of the process dying silently by SIGXFSZ.
+  signal(SIGXFSZ, SIG_IGN);
   for (int Signal : CleanedSignals) {
     struct sigaction Old {};
     sigaction(Signal, nullptr, &Old);
@@ -67,12 +102,13 @@ void InstallHandlers() {
   }
 }
 
+std::once_flag Installed;
+
 } // namespace
 
-TCleanupOnSignal::TCleanupOnSignal(const std::string& Path) : FSlot(-1) {
-  static std::once_flag Installed;
+TCleanupOnSignal::TCleanupOnSignal(const std::string& Path, TKind Kind) : FSlot(-1) {
   std::call_once(Installed, InstallHandlers);
-  char* Copy = strdup(Path.c_str());
+  char* Copy = strdup(((Kind == EmptyFolder ? "E" : "F") + Path).c_str());
   for (int I = 0; I < SlotCount && Copy; ++I) {
     char* Expected = nullptr;
     if (SlotPaths[I].compare_exchange_strong(Expected, Copy)) {
@@ -86,6 +122,22 @@ TCleanupOnSignal::TCleanupOnSignal(const std::string& Path) : FSlot(-1) {
 
 TCleanupOnSignal::~TCleanupOnSignal() {
   if (FSlot >= 0) free(SlotPaths[FSlot].exchange(nullptr));
+}
+
+TChildOnSignal::TChildOnSignal(pid_t Child) : FSlot(-1) {
+  std::call_once(Installed, InstallHandlers);
+  ChildrenOwner.store(getpid());
+  for (int I = 0; I < SlotCount; ++I) {
+    pid_t Expected = 0;
+    if (SlotChildren[I].compare_exchange_strong(Expected, Child)) {
+      FSlot = I;
+      return;
+    }
+  }
+}
+
+TChildOnSignal::~TChildOnSignal() {
+  if (FSlot >= 0) SlotChildren[FSlot].store(0);
 }
 
 TSignalsHeldBack::TSignalsHeldBack() {

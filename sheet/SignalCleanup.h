@@ -1,6 +1,8 @@
 // Unfinished outputs must not outlive the process: files and folders registered here are
 // removed when SIGINT, SIGTERM or SIGHUP ends it, and the signal then ends the process as it
-// would have (so the shell still sees "killed by SIGINT"). A signal the process ignores (nohup)
+// would have (so the shell still sees "killed by SIGINT"). Child processes registered here get
+// the same signal first and are waited for, so none of them writes after the process has ended
+// (a terminal's Ctrl-C reaches them anyway; kill PID reaches the parent only). A signal the process ignores (nohup)
 // stays ignored. Nothing can run after SIGKILL; RemoveStaleTemporaries covers that case on the
 // next run.
 #pragma once
@@ -10,13 +12,28 @@
 #include <ctime>
 #include <string>
 
-// Removed on a fatal signal until released. A folder loses its files (not its subfolders) first.
+// Removed on a fatal signal until released. A folder loses its files (not its subfolders) first;
+// an EmptyFolder (one the run created for its outputs) is removed only when nothing is left in it.
 class TCleanupOnSignal {
 public:
-  explicit TCleanupOnSignal(const std::string& Path);
+  enum TKind { FileOrFolder, EmptyFolder };
+  explicit TCleanupOnSignal(const std::string& Path, TKind Kind = FileOrFolder);
   ~TCleanupOnSignal();
   TCleanupOnSignal(const TCleanupOnSignal&) = delete;
   TCleanupOnSignal& operator=(const TCleanupOnSignal&) = delete;
+
+private:
+  int FSlot;
+};
+
+// A child process of this one, ended by a fatal signal of this one (with that signal) and waited
+// for until released.
+class TChildOnSignal {
+public:
+  explicit TChildOnSignal(pid_t Child);
+  ~TChildOnSignal();
+  TChildOnSignal(const TChildOnSignal&) = delete;
+  TChildOnSignal& operator=(const TChildOnSignal&) = delete;
 
 private:
   int FSlot;

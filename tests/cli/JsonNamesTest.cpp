@@ -56,7 +56,9 @@ TEST(JsonNames, OutputParsesWithNamesThatAreNotUtf8) {
     std::vector<std::string> Arguments;
     int Code;
   } Runs[] = {
-      {{"sheet", Name, "--data", "--json"}, 0},
+      // The data could name the sheet "bad\ufffd..." only, which is no file: refused.
+      {{"sheet", Name, "--data", "--json"}, 1},
+      {{"sheet", Name, "-o", "sheet.png", "--data", "--json"}, 0},
       {{"info", Name, "--json"}, 0},
       {{"sheet", "missing-\xff.gif", "--json"}, 1},
   };
@@ -67,9 +69,9 @@ TEST(JsonNames, OutputParsesWithNamesThatAreNotUtf8) {
     Outputs.push_back(Scratch.File("out" + std::to_string(Outputs.size()) + ".json"));
     WriteBytes(Outputs.back(), std::vector<uint8_t>(Result.Out.begin(), Result.Out.end()));
   }
-  // The parsers take plain names; the data file is copied to one.
-  fs::copy_file(Scratch.File("bad\xff\xfe-\xe9t\xe9.json"), Scratch.File("data.json"));
-  Outputs.push_back(Scratch.File("data.json"));
+  EXPECT_FALSE(fs::exists(Scratch.File("bad\xff\xfe-\xe9t\xe9.png")));
+  EXPECT_FALSE(fs::exists(Scratch.File("bad\xff\xfe-\xe9t\xe9.json")));
+  Outputs.push_back(Scratch.File("sheet.json"));
   ExpectParsers(Outputs);
 }
 

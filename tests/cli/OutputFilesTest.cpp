@@ -107,7 +107,7 @@ TEST_F(OutputFiles, NextRunRemovesTheDebrisOfAKilledOne) {
     utime(Scratch.File("out/" + Name).c_str(), &Past);
   }
   // A temporary of a process that is still alive (this test) stays.
-  const std::string Live = "out/.slow.png.tessary-" + std::to_string(getpid()) + "-abcdef";
+  const std::string Live = "out/.tessary-" + std::to_string(getpid()) + "-abcdef";
   WriteBytes(Scratch.File(Live), {1, 2, 3});
   const struct utimbuf Past = {time(nullptr) - 60, time(nullptr) - 60};
   utime(Scratch.File(Live).c_str(), &Past);
@@ -115,7 +115,7 @@ TEST_F(OutputFiles, NextRunRemovesTheDebrisOfAKilledOne) {
   ASSERT_EQ(Run({"sheet", "walk.gif", "-o", "out/slow.png"}).Code, 0);
   ASSERT_EQ(Run({"frames", "walk.gif", "-o", "out", "-q"}).Code, 0);
   // Frames of walk.gif, not of slow.gif, so the killed frames run's folder is what went.
-  std::vector<std::string> Expected = {".slow.png.tessary-" + std::to_string(getpid()) + "-abcdef", "slow.png"};
+  std::vector<std::string> Expected = {".tessary-" + std::to_string(getpid()) + "-abcdef", "slow.png"};
   for (int I = 0; I < 7; ++I) Expected.push_back("walk_00" + std::to_string(I) + ".png");
   std::sort(Expected.begin(), Expected.end());
   EXPECT_EQ(Entries(Scratch.File("out")), Expected);
