@@ -187,6 +187,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   Sheet->add_flag("--html", O.WriteHtml, "With --data-format css: also write a page showing the animation "
                                          "(the data's name with the extension .html)");
   Sheet->add_flag("--force", O.Force, "Replace existing outputs");
+  Sheet->add_flag("--dry-run", O.DryRun, "List the files a run would write and whether each exists; write nothing");
   Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once; 0: one per processor core")
       ->check(CLI::Range(0, 256))->capture_default_str();
   Sheet->add_flag("-q,--quiet", O.Quiet, "Print errors only");

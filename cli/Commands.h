@@ -44,6 +44,7 @@ struct TSheetCommandOptions {
   std::string FrameNameFormat = "{frame}";
   bool WriteHtml = false;
   bool Force = false;
+  bool DryRun = false;
   int32_t Jobs = 1; // 0: one per processor core
   bool Quiet = false;
   bool Verbose = false;

@@ -1,6 +1,9 @@
 #include "PlainMessage.h"
 
+#include <cstdint>
+
 #include "ImagingErrors.h"
+#include "ImagingOptions.h"
 
 namespace {
 
@@ -9,7 +12,8 @@ namespace {
 std::string NameTheCommandLineLimit(std::string Message) {
   const std::string Library = "(option MaxPixelCount)";
   for (size_t At = Message.find(Library); At != std::string::npos; At = Message.find(Library, At))
-    Message.replace(At, Library.size(), "(raise it with --max-pixels)");
+    Message.replace(At, Library.size(),
+                    MaxPixelCount == INT32_MAX ? "(the largest value --max-pixels takes)" : "(raise it with --max-pixels)");
   return Message;
 }
 

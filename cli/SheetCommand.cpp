@@ -15,6 +15,7 @@
 #include "ImagingErrors.h"
 #include "JobPool.h"
 #include "MagickEngine.h"
+#include "OutputClashes.h"
 #include "PixelLimit.h"
 #include "PlainMessage.h"
 #include "SafeOutputFile.h"
@@ -39,6 +40,7 @@ struct TPlannedJob {
   std::string Source; // where Input is read from: itself, or the copy of standard input
   std::string Output;
   std::string DataOutput;
+  std::string PageOutput;
 };
 
 // Choosing a data format asks for the data as --data does.
@@ -131,6 +133,7 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
     else if (OutputIsFolder) Job.Output = (fs::path(O.Output) / fs::path(Default).filename()).string();
     else Job.Output = O.Output;
     if (WritesData(O)) Job.DataOutput = O.DataFile.empty() ? DefaultDataName(Job.Output, DataFormat(O)) : O.DataFile;
+    if (WritesData(O) && O.WriteHtml) Job.PageOutput = HtmlPageName(Job.DataOutput);
     Jobs.push_back(Job);
   }
   // Two inputs such as walk.gif and walk.apng would both become walk.png.
@@ -141,6 +144,14 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
                    Jobs[I].Output + "\"");
         return false;
       }
+  std::vector<TPlannedNames> Names;
+  for (const TPlannedJob& Job : Jobs)
+    Names.push_back({IsStandardInputName(Job.Input) ? std::string() : Job.Input, Job.Output, Job.DataOutput,
+                     Job.PageOutput});
+  if (const std::string Clash = FindOutputClash(Names, O.MaxSize > 0); !Clash.empty()) {
+    PrintError(Clash + "; choose other names");
+    return false;
+  }
   return true;
 }
 
@@ -152,9 +163,18 @@ TPngCompression CompressionOf(const std::string& Text) {
   return Text == "fast" ? TPngCompression::Fast : Text == "best" ? TPngCompression::Best : TPngCompression::Default;
 }
 
+// The lines of Names, joined by newlines (a job field).
+std::string FieldLines(const std::vector<std::string>& Names) {
+  std::string Text;
+  for (const std::string& Name : Names) Text += Name + "\n";
+  return Text;
+}
+
 TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Planned, bool ShowProgress) {
-  CreateFolderOf(Planned.Output);
-  if (!Planned.DataOutput.empty()) CreateFolderOf(Planned.DataOutput);
+  if (!O.DryRun) {
+    CreateFolderOf(Planned.Output);
+    if (!Planned.DataOutput.empty()) CreateFolderOf(Planned.DataOutput);
+  }
   TSheetJob Job;
   Job.Input = Planned.Source;
   Job.Output = Planned.Output;
@@ -164,6 +184,7 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.Data.FrameNameFormat = O.FrameNameFormat;
   Job.WriteHtml = O.WriteHtml;
   Job.Overwrite = O.Force;
+  Job.DryRun = O.DryRun;
   Job.BudgetByInputSize = InputBudgetApplies();
   Job.Rules = O.Reading.Rules();
   Job.Strict = O.Reading.Strict;
@@ -189,6 +210,8 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   TJobFields Fields = {{"ok", "1"},
                        {"output", Result.Output},
                        {"data", Result.DataOutput},
+                       {"page", Result.HtmlOutput},
+                       {"removed", FieldLines(Result.Removed)},
                        {"width", std::to_string(L.SheetWidth)},
                        {"height", std::to_string(L.SheetHeight)},
                        {"frames", std::to_string(Result.Sheet.PlacedFrames.size())},
@@ -198,8 +221,7 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
                        {"frameHeight", std::to_string(L.CellHeight)},
                        {"sheets", std::to_string(Result.Outputs.size())}};
   // Several sheets: every file, one a line.
-  if (Result.Outputs.size() > 1)
-    for (const std::string& Output : Result.Outputs) Fields["outputs"] += Output + "\n";
+  if (Result.Outputs.size() > 1) Fields["outputs"] = FieldLines(Result.Outputs);
   std::vector<std::string> Warnings = FrameProblemTexts(Result.Sheet.Info, Planned.Input);
   Warnings.insert(Warnings.end(), Result.Sheet.Warnings.begin(), Result.Sheet.Warnings.end());
   if (!Warnings.empty()) Fields["warning"] = Warnings.front();
@@ -215,9 +237,11 @@ TJobFields RunMagickJob(const TSheetCommandOptions& O, const TPlannedJob& Planne
                                    "workflow writes beside its input with the extension \".png\", so rename the "
                                    "input or use the built-in engine with -o.",
                                    {Planned.Output}));
+  CheckReplaceableOutput(Planned.Output);
   std::error_code Error;
-  if (fs::exists(Planned.Output, Error) && !O.Force)
+  if (fs::exists(Planned.Output, Error) && !O.Force && !O.DryRun)
     throw EOutputExists(FormatText("\"%s\" already exists.", {Planned.Output}));
+  if (O.DryRun) return {{"ok", "1"}, {"output", Planned.Output}};
   const TMagickConversion Result =
       RunMagickConversion(Planned.Input, Planned.Output, O.MagickDir, O.Columns, Echo, O.Force);
   if (!Result.Succeeded) {
@@ -270,24 +294,35 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
           ++Converted;
           if (O.Engine == "magick" && O.Verbose && !EchoLog && !O.Quiet && !O.Json && Fields.count("log"))
             Report.Line(Fields.at("log"));
-          std::string Sheets = Fields.at("output");
-          if (Fields.count("outputs")) {
-            Sheets = Fields.at("outputs");
-            Sheets.pop_back();
-            for (size_t At = Sheets.find('\n'); At != std::string::npos; At = Sheets.find('\n', At))
-              Sheets.replace(At, 1, ", ");
+          const std::vector<std::string> Sheets =
+              Fields.count("outputs") ? SplitLines(Fields.at("outputs")) : std::vector<std::string>{Fields.at("output")};
+          const std::string Data = Fields.count("data") ? Fields.at("data") : "";
+          const std::string Page = Fields.count("page") ? Fields.at("page") : "";
+          const std::vector<std::string> Removed =
+              Fields.count("removed") ? SplitLines(Fields.at("removed")) : std::vector<std::string>{};
+          if (O.DryRun) {
+            std::vector<std::string> Files = Sheets;
+            for (const std::string& Other : {Data, Page})
+              if (!Other.empty()) Files.push_back(Other);
+            // Without --force an existing file stops the real run: the dry run says so and fails.
+            if (!Report.Planned(Input, Files, Removed, O.Force)) {
+              --Converted;
+              Results[size_t(Index)]["ok"] = "0";
+              Results[size_t(Index)]["error"] = "an output already exists; use --force to replace it";
+            }
+          } else {
+            Report.Converted(Input, Sheets, Data, Page, Removed);
           }
-          Report.Converted(Input, Sheets, Fields.count("data") ? Fields.at("data") : "");
           if (Fields.count("warnings") && !O.Quiet)
             for (const std::string& Warning : SplitLines(Fields.at("warnings"))) Report.Warned(Input, Warning);
         } else {
           Report.Failed(Input, Fields.count("error") ? Fields.at("error") : "unknown error");
         }
       });
-  Report.Summary(Converted);
+  Report.Summary(Converted, O.DryRun);
 
   if (O.Json) {
-    std::cout << "{\n  \"converted\": " << Converted << ",\n  \"failed\": " << Count - Converted
+    std::cout << "{\n" << (O.DryRun ? "  \"dryRun\": true,\n" : "") << "  \"converted\": " << Converted << ",\n  \"failed\": " << Count - Converted
               << ",\n  \"results\": [\n";
     for (int I = 0; I < Count; ++I) {
       const TJobFields& F = Results[size_t(I)];
@@ -299,6 +334,9 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
         if (F.count("warning")) std::cout << ", \"warning\": " << JsonString(F.at("warning"));
         if (F.count("warnings")) std::cout << ", \"warnings\": " << JsonStringArray(SplitLines(F.at("warnings")));
         if (F.count("data") && !F.at("data").empty()) std::cout << ", \"data\": " << JsonString(F.at("data"));
+        if (F.count("page") && !F.at("page").empty()) std::cout << ", \"page\": " << JsonString(F.at("page"));
+        if (F.count("removed") && !F.at("removed").empty())
+          std::cout << ", \"removed\": " << JsonStringArray(SplitLines(F.at("removed")));
         for (const char* Key : {"width", "height", "frames", "columns", "rows", "frameWidth", "frameHeight", "sheets"})
           if (F.count(Key)) std::cout << ", \"" << Key << "\": " << F.at(Key);
       } else {

@@ -35,14 +35,23 @@ int64_t Allowance(int64_t FileBytes, int64_t PerByte, int64_t Floor) {
   return std::max(Floor, Bytes * PerByte);
 }
 
-// A --max-pixels value that lets a file declaring an image of Pixels through: giving the option
-// lifts this budget, and the value must still cover the largest single image.
-int64_t SuggestedLimit(int64_t Pixels) { return std::min<int64_t>(std::max<int64_t>(Pixels, MaxPixelCount), INT32_MAX); }
+// What lets a file declaring an image of ImagePixels through: giving --max-pixels at all lifts this
+// budget, so within the current limit any value does (the current one, though the default, is
+// named so the single-image limit stays where it was); a larger image needs the limit raised to
+// it, and beyond the option's maximum nothing lets it through.
+std::string WayThrough(int64_t ImagePixels) {
+  if (ImagePixels > INT32_MAX)
+    return FormatText("no --max-pixels value reads it (%d pixels at most).", {int64_t(INT32_MAX)});
+  if (ImagePixels > MaxPixelCount)
+    return FormatText("if the file is trusted, read it with --max-pixels %d.", {ImagePixels});
+  return FormatText("if the file is trusted, give --max-pixels, which lifts this check (--max-pixels %d keeps the "
+                    "current limit on a single image).",
+                    {int64_t(MaxPixelCount)});
+}
 
 [[noreturn]] void Refuse(const std::string& What, int64_t FileBytes, int64_t ImagePixels) {
-  RaiseImagingError("%s, more than a file of %.0n bytes can justify; if the file is trusted, read it with "
-                    "--max-pixels %d.",
-                    {What, double(FileBytes), SuggestedLimit(ImagePixels)});
+  RaiseImagingError("%s, more than a file of %.0n bytes can justify; %s",
+                    {What, double(FileBytes), WayThrough(ImagePixels)});
 }
 
 } // namespace

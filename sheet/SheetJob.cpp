@@ -119,6 +119,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     CheckNameFitsData(SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput), Result.HtmlOutput);
   }
 
+  const std::string SheetName = Result.Output; // named "walk-0.png", ... when there are several
   TOutputSet Files;
   std::vector<std::unique_ptr<TNullStream>> Discarded;
   const TSheetStreams Streams = [&](int32_t Sheet, int32_t SheetCount) -> TStream& {
@@ -136,7 +137,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     RaiseImagingError("%s (refused with --strict).", {FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input)});
   Result.Output = Result.Outputs.front();
   if (Job.Options.MaxSize > 0 && !KeepExisting)
-    for (const std::string& Earlier : EarlierSheets(Result.Output, Result.Outputs.size()))
+    for (const std::string& Earlier : EarlierSheets(SheetName, Result.Outputs.size()))
       if (!IsSameFile(Earlier, Job.Input) && (!Job.WriteData || !IsSameFile(Earlier, Result.DataOutput)) &&
           (Result.HtmlOutput.empty() || !IsSameFile(Earlier, Result.HtmlOutput)))
         Result.Removed.push_back(Earlier);

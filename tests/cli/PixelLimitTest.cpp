@@ -37,6 +37,9 @@ protected:
     fs::copy_file(SheetFixture("walk.gif"), Folder().File("walk.gif"), fs::copy_options::overwrite_existing);
     // 2049 x 2048 is just above the canvas any file may declare, whatever its size.
     WriteWideScreenGif(Folder().File("wide.gif"), 2049, 2048);
+    // Above the default limit (2^28) but within the option's range; and beyond any value it takes.
+    WriteWideScreenGif(Folder().File("large.gif"), 20000, 20000);
+    WriteWideScreenGif(Folder().File("huge.gif"), 65535, 65535);
   }
   static TScratchFolder& Folder() {
     static TScratchFolder Scratch;
@@ -53,8 +56,11 @@ TEST_P(PixelLimit, ReadsOrRefusesNamingTheOption) {
 }
 
 const std::string Limit100 = "exceeds the pixel-count limit of 100 pixels (raise it with --max-pixels).";
-const std::string Budget = "more than a file of 35 bytes can justify; if the file is trusted, read it with "
-                           "--max-pixels 268435456.";
+// Giving the option at all lifts the budget: the message says so rather than offering the default
+// as if it were a larger value.
+const std::string Budget = "more than a file of 35 bytes can justify; if the file is trusted, give --max-pixels, "
+                           "which lifts this check (--max-pixels 268435456 keeps the current limit on a single "
+                           "image).";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PixelLimit,
@@ -73,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLimitCase{{"info", "wide.gif"}, 1, "The file declares a canvas of 2049 x 2048 pixels (4,196,352 pixels), " + Budget},
         TLimitCase{{"sheet", "wide.gif", "-o", "wide.png"}, 1, Budget},
         TLimitCase{{"frames", "wide.gif", "-o", "wide"}, 1, Budget},
+        TLimitCase{{"info", "large.gif"}, 1, "if the file is trusted, read it with --max-pixels 400000000."},
+        TLimitCase{{"info", "huge.gif"}, 1, "no --max-pixels value reads it (2147483647 pixels at most)."},
+        TLimitCase{{"info", "huge.gif", "--max-pixels", "2147483647"}, 1, "(the largest value --max-pixels takes)"},
         TLimitCase{{"info", "wide.gif", "--max-pixels", "4196352"}, 0, ""},
         TLimitCase{{"info", "wide.gif", "--max-pixels", "4196351"}, 1, "(raise it with --max-pixels)"},
         TLimitCase{{"info", "walk.gif", "--max-pixels", "0"}, 2, "--max-pixels"}));

@@ -1,0 +1,85 @@
+#include "OutputClashes.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "SafeOutputFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class TUse { Input, Sheet, Data, Page };
+
+struct TNameUse {
+  fs::path Resolved;
+  std::string Name;
+  size_t Job;
+  TUse Use;
+};
+
+fs::path Resolved(const std::string& Name) {
+  std::error_code Error;
+  const fs::path Path = fs::weakly_canonical(Name, Error);
+  return Error ? fs::absolute(Name, Error).lexically_normal() : Path;
+}
+
+std::string Describe(const TNameUse& U, const std::vector<TPlannedNames>& Jobs) {
+  const std::string Of = "\"" + Jobs[U.Job].Input + "\"";
+  switch (U.Use) {
+    case TUse::Input: return "the input " + Of;
+    case TUse::Sheet: return "the sheet of " + Of;
+    case TUse::Data: return "the data of " + Of;
+    case TUse::Page: return "the page of " + Of;
+  }
+  return {};
+}
+
+// True when Name is Sheet's numbered form: the same folder and extension, the stem followed by
+// "-" and digits.
+bool IsNumberedFormOf(const fs::path& Name, const fs::path& Sheet) {
+  if (Name.parent_path() != Sheet.parent_path() || Name.extension() != Sheet.extension()) return false;
+  const std::string Stem = Name.stem().string();
+  const std::string Prefix = Sheet.stem().string() + "-";
+  if (Stem.size() <= Prefix.size() || Stem.compare(0, Prefix.size(), Prefix) != 0) return false;
+  return Stem.find_first_not_of("0123456789", Prefix.size()) == std::string::npos;
+}
+
+std::string NumberedExamples(const std::string& Sheet) {
+  const fs::path Path(Sheet);
+  const std::string Base = (Path.parent_path() / Path.stem()).string();
+  const std::string Ext = Path.extension().string();
+  return Base + "-0" + Ext + ", " + Base + "-1" + Ext + ", ...";
+}
+
+} // namespace
+
+std::string FindOutputClash(const std::vector<TPlannedNames>& Jobs, bool Paged) {
+  std::vector<TNameUse> Uses;
+  for (size_t J = 0; J < Jobs.size(); ++J) {
+    const auto Add = [&](const std::string& Name, TUse Use) {
+      if (!Name.empty() && !IsStandardOutputName(Name)) Uses.push_back({Resolved(Name), Name, J, Use});
+    };
+    Add(Jobs[J].Input, TUse::Input);
+    Add(Jobs[J].Sheet, TUse::Sheet);
+    Add(Jobs[J].Data, TUse::Data);
+    Add(Jobs[J].Page, TUse::Page);
+  }
+  for (size_t A = 0; A < Uses.size(); ++A)
+    for (size_t B = A + 1; B < Uses.size(); ++B) {
+      const TNameUse& First = Uses[A];
+      const TNameUse& Second = Uses[B];
+      if (First.Job == Second.Job || First.Resolved != Second.Resolved) continue;
+      if (First.Use == TUse::Input && Second.Use == TUse::Input) continue; // read twice, harmless
+      return "\"" + Second.Name + "\" would be both " + Describe(First, Jobs) + " and " + Describe(Second, Jobs);
+    }
+  if (!Paged) return {};
+  for (const TNameUse& Sheet : Uses) {
+    if (Sheet.Use != TUse::Sheet) continue;
+    for (const TNameUse& Other : Uses)
+      if (IsNumberedFormOf(Other.Resolved, Sheet.Resolved))
+        return "\"" + Other.Name + "\" would be both " + Describe(Other, Jobs) + " and one of the sheets of \"" +
+               Jobs[Sheet.Job].Input + "\" split by --max-size (" + NumberedExamples(Sheet.Name) + ")";
+  }
+  return {};
+}
