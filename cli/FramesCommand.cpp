@@ -47,11 +47,13 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
     const int32_t Announced = Source->Info().FrameCount;
     const int32_t Digits = std::max<int32_t>(3, int32_t(std::to_string(Announced > 0 ? Announced - 1 : 0).size()));
     // Refuse before writing anything, so a run without --force never leaves a mix of old and new frames.
+    // Only regular files are replaced, --force or not.
     std::error_code Error;
-    if (!O.Force)
-      for (int32_t I = 0; I < Announced; ++I)
-        if (fs::exists(Folder.FrameName(I, Digits), Error))
-          throw EOutputExists(FormatText("\"%s\" already exists.", {Folder.FrameName(I, Digits)}));
+    for (int32_t I = 0; I < Announced; ++I) {
+      CheckReplaceableOutput(Folder.FrameName(I, Digits));
+      if (!O.Force && fs::exists(fs::symlink_status(Folder.FrameName(I, Digits), Error)))
+        throw EOutputExists(FormatText("\"%s\" already exists.", {Folder.FrameName(I, Digits)}));
+    }
 
     TConsoleProgress Progress("Writing frames", Announced, !O.Quiet && isatty(STDERR_FILENO));
     const TImageData* Frame = nullptr;

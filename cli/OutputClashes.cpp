@@ -19,9 +19,11 @@ struct TNameUse {
 };
 
 fs::path Resolved(const std::string& Name) {
+  // Absolute first: a relative name with no existing part would stay relative.
   std::error_code Error;
-  const fs::path Path = fs::weakly_canonical(Name, Error);
-  return Error ? fs::absolute(Name, Error).lexically_normal() : Path;
+  const fs::path Absolute = fs::absolute(Name, Error);
+  const fs::path Path = fs::weakly_canonical(Absolute, Error);
+  return Error ? Absolute.lexically_normal() : Path;
 }
 
 std::string Describe(const TNameUse& U, const std::vector<TPlannedNames>& Jobs) {
@@ -69,6 +71,8 @@ std::string FindOutputClash(const std::vector<TPlannedNames>& Jobs, bool Paged) 
     for (size_t B = A + 1; B < Uses.size(); ++B) {
       const TNameUse& First = Uses[A];
       const TNameUse& Second = Uses[B];
+      // Names of one job (an output on its own input, the sheet and the data on one name): the job
+      // says so more precisely, before it writes anything.
       if (First.Job == Second.Job || First.Resolved != Second.Resolved) continue;
       if (First.Use == TUse::Input && Second.Use == TUse::Input) continue; // read twice, harmless
       return "\"" + Second.Name + "\" would be both " + Describe(First, Jobs) + " and " + Describe(Second, Jobs);

@@ -15,6 +15,6 @@ struct TPlannedNames {
 };
 
 // A sentence naming the two uses of the clashing name, or empty when every name is used once.
-// Paged: the sheets may be split into numbered ones. Outputs of the same job on one name are
+// Paged: the sheets may be split into numbered ones. Two outputs of the same job on one name are
 // left to the job, which says more precisely what is wrong.
 std::string FindOutputClash(const std::vector<TPlannedNames>& Jobs, bool Paged);

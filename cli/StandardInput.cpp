@@ -49,9 +49,10 @@ std::string SpoolStandardInput() {
       Done += Put;
     }
     Total += Got;
-    if (!Sniffed && (Total >= SniffedBytes || Got == 0)) {
+    // A short stream goes to the decoders, whose messages say more about a cut or broken file.
+    if (!Sniffed && Total >= SniffedBytes) {
       Sniffed = true;
-      if (Total > 0 && DetectFileFormat(CopyPath(Fd)).empty())
+      if (DetectFileFormat(CopyPath(Fd)).empty())
         RaiseImagingError("Standard input does not start like an image file (GIF, PNG or another format this "
                           "program reads); nothing more of it was read.", {});
     }

@@ -49,7 +49,8 @@ bool FileExists(const std::string& Path);
 // Gives the finished file Draft the name Target, replacing what is there: with the permission
 // bits of the file it replaces (or those a new file of the user gets; Draft was made private),
 // flushed to the disk first when it replaces one, so a crash cannot leave an empty file in its
-// place. Returns false with the reason in Error.
+// place. Refuses a Target that is not a regular file (a device, FIFO, folder or symbolic link).
+// Returns false with the reason in Error.
 bool MoveFinishedFile(const std::string& Draft, const std::string& Target, std::string& Error);
 
 // Path made absolute against the current directory (which the conversion changes).

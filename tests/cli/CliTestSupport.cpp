@@ -44,6 +44,8 @@ std::vector<std::string> CliEnvironment(const TCliSetup& Setup) {
 
 TCliRun RunCli(const std::vector<std::string>& Arguments, const std::string& WorkDir, const TCliSetup& Setup) {
   std::vector<std::string> All = {TESSARY_CLI};
+  // prlimit sets the limit on itself and then becomes the program.
+  if (Setup.FileSizeLimit > 0) All.insert(All.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(Setup.FileSizeLimit)});
   All.insert(All.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Argv = NullTerminated(All);
 

@@ -14,6 +14,7 @@ struct TCliSetup {
   std::vector<std::string> Unset;       // environment variables taken away
   std::vector<std::string> Set;         // "NAME=VALUE" added
   std::string Input = "/dev/null";      // standard input
+  long long FileSizeLimit = 0;          // the program's file-size limit in bytes (ulimit -f); 0: none
 };
 
 // Runs the tessary program with Arguments in the folder WorkDir, capturing its standard
