@@ -55,6 +55,12 @@ public:
     Colors.clear();
     return false;
   }
+  // Asks the source to compose its frames, from the next one on, as indexes of a sheet's
+  // palette instead of colours: the low byte of each pixel of a frame is then the index of its
+  // colour in the PNG writer's order of Palette (png/PngPaletteMap.h; transparent black, which
+  // Palette must hold, is index 0). False when the source composes colours only. A source whose
+  // pixels are indexes to begin with spares the sheet a colour lookup per pixel this way.
+  virtual bool ComposeSheetIndexes(const std::vector<uint32_t>& /*Palette*/) { return false; }
 
 protected:
   TAnimationInfo FInfo;

@@ -1,8 +1,10 @@
 #include "GifFrameSource.h"
 
+#include "GifSheetIndexes.h"
 #include "ImagingErrors.h"
+#include "SheetPalette.h"
 
-TGifFrameSource::TGifFrameSource(const std::string& FileName, TGifRules Rules) : FFileName(FileName) {
+TGifFrameSource::TGifFrameSource(const std::string& FileName, TGifRules Rules) : FFileName(FileName), FRules(Rules) {
   UseFileIO();
   FIO = CurrentIO();
   FHandle = FIO.Open(FileName.c_str(), OpenRead);
@@ -52,5 +54,16 @@ bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
 }
 
 bool TGifFrameSource::PossibleColors(std::vector<uint32_t>& Colors) const {
-  return FStream->PossibleColors(Colors, 256);
+  if (FStream->PossibleColors(Colors, MaxPaletteColors)) return true;
+  if (FRules != TGifRules::Browser) return false;
+  // Tables of many colours of which the pixels use few (a full table shared by frames that each
+  // show part of it) are common; more than a palette holds is an answer too.
+  Colors = UsedGifColors(FFileName, MaxPaletteColors);
+  return true;
+}
+
+bool TGifFrameSource::ComposeSheetIndexes(const std::vector<uint32_t>& Palette) {
+  if (FRules != TGifRules::Browser) return false;
+  FStream->SetPaletteRewrite(TSheetIndexRewrite(Palette));
+  return true;
 }

@@ -14,11 +14,13 @@ namespace {
 
 // The row of cells being filled: SheetWidth x SlotHeight pixels, transparent where no frame is.
 // With a palette it holds each pixel's index (a quarter of the memory of colours; on wide sheets
-// this row is most of the memory used), otherwise the colours.
+// this row is most of the memory used), otherwise the colours. IndexedFrames: the frames come
+// composed as palette indexes (TFrameSource::ComposeSheetIndexes), not as colours to look up.
 class TCellRow {
 public:
-  TCellRow(const TSheetLayout& Layout, const TCellPainter& Painter, const std::vector<uint32_t>& Palette)
-      : FLayout(Layout), FPainter(Painter) {
+  TCellRow(const TSheetLayout& Layout, const TCellPainter& Painter, const std::vector<uint32_t>& Palette,
+           bool IndexedFrames)
+      : FLayout(Layout), FPainter(Painter), FIndexedFrames(IndexedFrames) {
     if (!Palette.empty()) {
       FPalette = std::make_unique<ImagingNetworkGraphics::TPngPaletteMap>(Palette);
       FPixelBytes = 1;
@@ -45,6 +47,10 @@ public:
         continue;
       }
       FPainter.PaintRow(Frame, Y, FPainted.data());
+      if (FIndexedFrames) {
+        for (int32_t X = 0; X < SlotWidth; ++X) Dest[X] = FPainted[size_t(X) * 4];
+        continue;
+      }
       if (!FPalette->MapRow(FPainted.data(), SlotWidth, Dest))
         RaiseImagingError("Cell %d has a colour that is not in the sheet's palette.", {Cell});
     }
@@ -68,11 +74,12 @@ public:
 private:
   const TSheetLayout& FLayout;
   const TCellPainter& FPainter;
+  const bool FIndexedFrames;
   std::unique_ptr<ImagingNetworkGraphics::TPngPaletteMap> FPalette; // in the writer's order of the palette
   size_t FPixelBytes = 4;
   uint8_t FTransparent = 0; // the byte of a transparent pixel
   std::vector<uint8_t, THugePageAllocator<uint8_t>> FPixels;
-  std::vector<uint8_t> FPainted; // one painted row of a cell, as colours
+  std::vector<uint8_t> FPainted; // one painted row of a cell, 4 bytes a pixel
   size_t FBytes = 0;
   size_t FStride = 0;
   bool FUsed = false;
@@ -103,8 +110,8 @@ TFirstPass ReadFirstPass(TFrameSource& Source, const std::vector<int32_t>& Selec
 
 // A grid written while the frames are read, one row of cells in memory, one sheet after another.
 TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& Selected, const TPixelRect& Crop,
-                              const std::vector<uint32_t>& Palette, const TSheetOptions& Options,
-                              const TSheetStreams& Streams) {
+                              const std::vector<uint32_t>& Palette, bool IndexedFrames,
+                              const TSheetOptions& Options, const TSheetStreams& Streams) {
   const TAnimationInfo& Info = Source.Info();
   TSheetResult Result;
   const TSheetLayout Planned = PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
@@ -113,7 +120,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
   CheckSheetPixelLimit(Planned);
 
   const TCellPainter Painter{Options.Scale, Options.Extrude};
-  TCellRow CellRow(Planned, Painter, Palette);
+  TCellRow CellRow(Planned, Painter, Palette, IndexedFrames);
   std::unique_ptr<TPngRowWriter> Writer;
   int32_t Sheet = -1;
   int32_t CellRowsWritten = 0;
@@ -237,15 +244,15 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
     Result = RenderKeptFrameSheets(Source, Selected, Options, Streams);
   } else {
     TPixelRect Crop{0, 0, Info.Width, Info.Height};
-    std::vector<uint32_t> Colors;
-    bool ColorsKnown = Source.PossibleColors(Colors);
-    const bool CountColors = !ColorsKnown && Options.ColorMode != TSheetColorMode::Rgba && Reopen;
     if (Options.Trim && !Reopen) RaiseImagingError("Trimming a grid needs a second pass over the frames.", {});
-    // A sheet above the limit is refused before the first pass reads every frame; a trimmed one
-    // may still fit once measured.
+    // A sheet above the limit is refused before any pass reads every frame; a trimmed one may
+    // still fit once measured.
     if (!Options.Trim)
       CheckSheetPixelLimit(PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
                                          int32_t(Selected.size()), GridRequestOf(Options)));
+    std::vector<uint32_t> Colors;
+    bool ColorsKnown = Options.ColorMode != TSheetColorMode::Rgba && Source.PossibleColors(Colors);
+    const bool CountColors = !ColorsKnown && Options.ColorMode != TSheetColorMode::Rgba && Reopen;
     if (Options.Trim || CountColors) {
       const TFirstPass Pass = ReadFirstPass(*Reopen(), Selected, Options, Options.Trim, CountColors);
       if (Options.Trim) Crop = Pass.Box;
@@ -255,7 +262,8 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
       }
     }
     const std::vector<uint32_t> Palette = ChooseSheetPalette(Options.ColorMode, ColorsKnown, Colors);
-    Result = StreamGridSheets(Source, Selected, Crop, Palette, Options, Streams);
+    const bool IndexedFrames = !Palette.empty() && Source.ComposeSheetIndexes(Palette);
+    Result = StreamGridSheets(Source, Selected, Crop, Palette, IndexedFrames, Options, Streams);
   }
   Result.Info = Source.Info();
   if (Options.MaxSize <= 0)

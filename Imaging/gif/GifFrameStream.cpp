@@ -23,6 +23,7 @@ struct TGifFrameStream::TState {
   // Library rules: the delay of a dropped last frame, which no later frame takes over.
   int32_t DroppedLastDelay = -1;
   std::function<void(int32_t, const TFrameInfo&)> Check;
+  std::function<void(TImageData&)> Rewrite;
   std::vector<TGifFrameProblem> Problems;
   TImageData Indices{};
   TGifDataBlocks Blocks;
@@ -168,6 +169,8 @@ void TGifFrameStream::SetFrameCheck(std::function<void(int32_t, const TFrameInfo
   F->Check = std::move(Check);
 }
 
+void TGifFrameStream::SetPaletteRewrite(std::function<void(TImageData&)> Rewrite) { F->Rewrite = std::move(Rewrite); }
+
 bool TGifFrameStream::NextFrame(const TImageData*& Frame) {
   if (F->Next >= F->Scan.Frames.size()) return false;
   // Made on first use, not when opening: a caller may check what it will make against the
@@ -176,6 +179,7 @@ bool TGifFrameStream::NextFrame(const TImageData*& Frame) {
     F->Canvas = TGifCanvas::Create(F->Scan.Rules, F->Scan.Width, F->Scan.Height, F->Scan.AnyRestorePrevious);
   TFrameInfo Info;
   if (!F->DecodeNext(Info)) return false;
+  if (F->Rewrite && IsImageDataValid(F->Indices)) F->Rewrite(F->Indices);
   F->Canvas->Compose(F->Indices, Info);
   ++F->FramesRead;
   Frame = &F->Canvas->Image();

@@ -103,6 +103,11 @@ public:
   // Called before each frame's pixels are allocated, with the number of frames handed out so far
   // and the frame's record: a caller that keeps frames refuses one here by raising.
   void SetFrameCheck(std::function<void(int32_t Index, const TFrameInfo& Info)> Check);
+  // Called by NextFrame with each frame's decoded indexes (an Index8 image with the frame's
+  // palette) before they are composed; it may rewrite the palette, so that the canvas composes
+  // other 32-bit values than the file's colours (a sheet's palette indexes, say). An entry draws
+  // wherever its alpha is not 0, as with colours.
+  void SetPaletteRewrite(std::function<void(TImageData& Frame)> Rewrite);
   // Decodes the next frame and composes it onto the canvas, to which Frame then points (valid
   // until the next call). False after the last frame.
   bool NextFrame(const TImageData*& Frame);
