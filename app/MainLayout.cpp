@@ -46,11 +46,19 @@ QSpinBox* GapSpinBox(QWidget* Parent, const char* Name) {
   return Box;
 }
 
+// The icon at every drawn size: the SVG needs Qt's SVG plugin, which may not be installed.
+QIcon ProgramIcon() {
+  QIcon Icon;
+  for (int Size : {16, 24, 32, 48, 64, 128, 256})
+    Icon.addFile(QStringLiteral(":/icons/tessary-%1.png").arg(Size), QSize(Size, Size));
+  return Icon;
+}
+
 } // namespace
 
 void TMainForm::CreateLayout() {
   setWindowTitle(QStringLiteral("Tessary by Orvel"));
-  setWindowIcon(QIcon(QStringLiteral(":/tessary.svg")));
+  setWindowIcon(ProgramIcon());
   // The control widths below were laid out for 12-pixel text; only the titles are larger.
   setFont(FontOfSize(font(), 12));
   auto* Root = new QVBoxLayout(this);

@@ -34,6 +34,10 @@ public:
 
 int RunWindow(int argc, char** argv) {
   QApplication Application(argc, argv);
+  // The window's class (X11) and application id (Wayland) name the menu entry, tessary.desktop,
+  // so that the desktop shows the entry's name and icon for the window.
+  QCoreApplication::setApplicationName(QStringLiteral("tessary"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("tessary"));
   // Qt has taken its own options (such as -platform) out of the arguments by now.
   const QStringList Arguments = QCoreApplication::arguments();
   TModules Modules;

@@ -18,13 +18,39 @@ add_custom_command(OUTPUT ${tessary_manpage}
           ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH} ${tessary_manpage}
   DEPENDS tessary ${PROJECT_SOURCE_DIR}/packaging/make-manpage.sh
   COMMENT "Writing the manual page from tessary's help" VERBATIM)
-add_custom_target(tessary-manpage ALL DEPENDS ${tessary_manpage})
-install(FILES ${tessary_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Installed compressed, as Debian's policy asks; -n keeps the name and time out, so that the same
+# page makes the same file.
+add_custom_command(OUTPUT ${tessary_manpage}.gz
+  COMMAND gzip -9 -n -c ${tessary_manpage} > ${tessary_manpage}.gz
+  DEPENDS ${tessary_manpage} VERBATIM)
+add_custom_target(tessary-manpage ALL DEPENDS ${tessary_manpage} ${tessary_manpage}.gz)
+install(FILES ${tessary_manpage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Who made the program and under which terms, with the notices of the libraries linked in.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessary)
 
 # cpack -G DEB: a package installing under /usr, its library dependencies found by
 # dpkg-shlibdeps (package dpkg-dev).
-set(TESSARY_PACKAGE_MAINTAINER "Tessary maintainers <maintainers@tessary.invalid>"
-    CACHE STRING "Maintainer field of the Debian package")
+# The maintainer is whoever builds the package: -DTESSARY_PACKAGE_MAINTAINER="Name <address>", by
+# default the author git knows for this tree. Without one, cpack refuses to make the package
+# rather than ship a made-up address.
+set(tessary_git_author "")
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE tessary_git_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE tessary_git_email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(tessary_git_name AND tessary_git_email)
+    set(tessary_git_author "${tessary_git_name} <${tessary_git_email}>")
+  endif()
+endif()
+set(TESSARY_PACKAGE_MAINTAINER "${tessary_git_author}" CACHE STRING
+    "Maintainer field of the Debian package, \"Name <address>\" (default: git's user.name and user.email)")
+# Earlier builds cached a placeholder address; it gives way to the real author.
+if(TESSARY_PACKAGE_MAINTAINER STREQUAL "Tessary maintainers <maintainers@tessary.invalid>")
+  set_property(CACHE TESSARY_PACKAGE_MAINTAINER PROPERTY VALUE "${tessary_git_author}")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackChecks.cmake)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessary)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
@@ -32,7 +58,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turn animated GIF and APNG files into PNG
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Tessary composes every frame of an animated GIF or PNG and lays the frames out on PNG sprite sheets, "
        "with the sheet's data for game engines. It has a command line (tessary) and a window.")
-set(CPACK_PACKAGE_CONTACT ${TESSARY_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT "${TESSARY_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

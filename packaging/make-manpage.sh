@@ -37,7 +37,7 @@ to_roff() {
   echo "tessary \\- turn animated GIF and APNG files into PNG sprite sheets"
   echo ".SH SYNOPSIS"
   echo ".B tessary"
-  echo "[\\fIFILE\\fR]"
+  echo "[\\fIFILE\\fR...]"
   for command in sheet info frames; do
     echo ".br"
     echo ".B tessary $command"

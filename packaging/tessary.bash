@@ -6,14 +6,23 @@ _tessary_option_line() {
   awk -v option="$2" '/^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) if (names[i] == option) { print; exit } }' <<<"$1"
 }
 
+# Folders, and the files tessary reads (GIF, PNG, APNG, in any case), starting with $1.
+_tessary_animations() {
+  compopt -o filenames 2>/dev/null
+  local restore
+  restore=$(shopt -p extglob)
+  shopt -s extglob
+  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.@([gG][iI][fF]|[pP][nN][gG]|[aA][pP][nN][gG])' -- "$1")
+  eval "$restore"
+}
+
 _tessary() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
     # A command, or a file for the window to open.
-    mapfile -t COMPREPLY < <(compgen -W "sheet info frames help --help --version" -- "$cur")
-    compopt -o filenames 2>/dev/null
-    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
+    _tessary_animations "$cur"
+    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "sheet info frames help --help --version" -- "$cur")
     return
   fi
   local command=${COMP_WORDS[1]}
@@ -28,28 +37,33 @@ _tessary() {
     local line
     line=$(_tessary_option_line "$help" "$prev")
     # "--sheet-type TEXT:{grid,packed}=grid": one of the listed values.
-    if [[ $line == *"{"*"}"* ]]; then
-      local choices=${line#*\{}
+    if [[ $line == *":{"*"}"* ]]; then
+      local choices=${line#*:\{}
       choices=${choices%%\}*}
       mapfile -t COMPREPLY < <(compgen -W "${choices//,/ }" -- "$cur")
       return
     fi
-    local fields
+    # The value's type: "--output PATH", "-c,--columns N|auto=3", "--spacing INT:INT in [0 - 4096]=0".
+    # An option without one (a flag) is followed by its description, or by nothing.
+    local fields type
     read -r -a fields <<<"$line"
-    case ${fields[1]} in
-      TEXT*)
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return ;;
-      INT*) return ;; # a number
-    esac
+    type=${fields[1]%%[=:]*}
+    if [[ $type =~ ^[A-Z]+(\|[a-z]+)*$ ]]; then
+      case $type in
+        FILE) _tessary_animations "$cur" ;;
+        PATH) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+        FOLDER) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+        # Words of its own ("auto" of N|auto); a number, a list or a format otherwise.
+        *\|*) mapfile -t COMPREPLY < <(compgen -W "$(tr '|' ' ' <<<"${type#*|}")" -- "$cur") ;;
+      esac
+      return
+    fi
   fi
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(awk '/^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }' <<<"$help")" -- "$cur")
     return
   fi
-  compopt -o filenames 2>/dev/null
-  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  _tessary_animations "$cur"
 }
 
 complete -F _tessary tessary

@@ -10,8 +10,9 @@ case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev chromium python3)
-    # tests/app/check-install.sh validates the installed menu entry.
-    packages+=(desktop-file-utils)
+    # tests/app/check-install.sh validates the installed menu entry and makes the Debian package
+    # (dpkg-shlibdeps finds its dependencies).
+    packages+=(desktop-file-utils dpkg-dev)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
