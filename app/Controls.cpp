@@ -1,12 +1,15 @@
 #include "Controls.h"
 
 #include <QDropEvent>
+#include <QPen>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 TImageControl::TImageControl(QWidget* Parent) : QWidget(Parent) {}
 
@@ -21,6 +24,22 @@ void TImageControl::SetWrapMode(TImageWrapMode Value) {
   SetBitmap(FBitmap);
 }
 
+void TImageControl::SetZoom(int Value) {
+  FZoom = std::max(0, Value);
+  update();
+}
+
+double TImageControl::ShownScale() const {
+  if (FBitmap.isNull())
+    return 1;
+  if (FZoom > 0)
+    return FZoom;
+  const double Fit = std::min(double(width()) / FBitmap.width(), double(height()) / FBitmap.height());
+  // Enlarged by whole pixels only: a factor of 2.6 would draw some pixels three screen pixels
+  // wide and others two.
+  return Fit >= 1 ? std::floor(Fit) : Fit;
+}
+
 void TImageControl::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
   if (FWrapMode == TImageWrapMode::Tile) {
@@ -29,11 +48,21 @@ void TImageControl::paintEvent(QPaintEvent*) {
     return;
   }
   if (!FBitmap.isNull()) {
-    QSize Fitted = FBitmap.size().scaled(size(), Qt::KeepAspectRatio);
-    QRect Target(QPoint((width() - Fitted.width()) / 2, (height() - Fitted.height()) / 2), Fitted);
+    const double Scale = ShownScale();
+    const QSize Shown(std::max(1, int(std::lround(FBitmap.width() * Scale))),
+                      std::max(1, int(std::lround(FBitmap.height() * Scale))));
+    QRect Target(QPoint((width() - Shown.width()) / 2, (height() - Shown.height()) / 2), Shown);
     // Enlarged pictures (pixel art, mostly) keep sharp pixels; reduced ones are smoothed.
-    Painter.setRenderHint(QPainter::SmoothPixmapTransform, Fitted.width() < FBitmap.width());
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, Scale < 1);
+    Painter.setClipRect(rect());
     Painter.drawImage(Target, FBitmap);
+  }
+  if (FDragHighlighted) {
+    QColor Tint = palette().color(QPalette::Highlight);
+    Tint.setAlpha(60);
+    Painter.fillRect(rect(), Tint);
+    Painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    Painter.drawRect(rect().adjusted(1, 1, -2, -2));
   }
   if (hasFocus()) {
     Painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));
@@ -75,6 +104,7 @@ void TImageControl::HandleDragOver(QDropEvent* Event) {
   TDragOperation Operation = TDragOperation::None;
   if (OnDragOver)
     OnDragOver(this, DraggedFiles(*Event), Operation);
+  SetDragHighlighted(Operation != TDragOperation::None);
   switch (Operation) {
   case TDragOperation::None: Event->ignore(); return;
   case TDragOperation::Move: Event->setDropAction(Qt::MoveAction); break;
@@ -88,7 +118,20 @@ void TImageControl::dragEnterEvent(QDragEnterEvent* Event) { HandleDragOver(Even
 
 void TImageControl::dragMoveEvent(QDragMoveEvent* Event) { HandleDragOver(Event); }
 
+void TImageControl::dragLeaveEvent(QDragLeaveEvent* Event) {
+  SetDragHighlighted(false);
+  QWidget::dragLeaveEvent(Event);
+}
+
+void TImageControl::SetDragHighlighted(bool Value) {
+  if (FDragHighlighted == Value)
+    return;
+  FDragHighlighted = Value;
+  update();
+}
+
 void TImageControl::dropEvent(QDropEvent* Event) {
+  SetDragHighlighted(false);
   if (OnDragDrop)
     OnDragDrop(this, DraggedFiles(*Event));
   Event->accept();
@@ -127,4 +170,20 @@ void TClickableLabel::mouseReleaseEvent(QMouseEvent* Event) {
   QLabel::mouseReleaseEvent(Event);
   if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()) && OnClick)
     OnClick(this);
+}
+
+QSize TOneLineLabel::minimumSizeHint() const {
+  return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+QSize TOneLineLabel::sizeHint() const {
+  return QSize(fontMetrics().horizontalAdvance(text()) + 2 * margin(), QLabel::minimumSizeHint().height());
+}
+
+void TOneLineLabel::paintEvent(QPaintEvent*) {
+  QPainter Painter(this);
+  const QRect Area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  Painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  Painter.drawText(Area, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideMiddle, Area.width()));
 }

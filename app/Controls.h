@@ -1,6 +1,6 @@
 // The few controls of the main window that Qt Widgets has no direct counterpart for: an image
 // control with a bitmap property and drop events, the gradient and dashed-outline rectangles
-// of the drop area, and a label that reacts to clicks.
+// of the drop area, a label that reacts to clicks and one that stays on one line.
 #pragma once
 
 #include <QImage>
@@ -24,7 +24,8 @@ enum class TImageWrapMode {
 };
 
 // Shows one bitmap, enlarged pixel by pixel or reduced smoothly to fit. The bitmap is a Qt property named "Bitmap" so that an animation can find
-// it by name and write frames into it.
+// it by name and write frames into it. While files it would take are dragged over it, it is
+// highlighted.
 class TImageControl : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QImage Bitmap READ Bitmap WRITE SetBitmap)
@@ -36,6 +37,13 @@ public:
   void SetBitmap(const QImage& Value);
   TImageWrapMode WrapMode() const { return FWrapMode; }
   void SetWrapMode(TImageWrapMode Value);
+  // With Fit: 0 fits the bitmap (enlarged by a whole number only, so pixel art keeps square
+  // pixels); 1, 2, 4... show it at that many screen pixels per pixel, centred and cut to the control.
+  int Zoom() const { return FZoom; }
+  void SetZoom(int Value);
+  // The scale the bitmap is drawn at now.
+  double ShownScale() const;
+  bool DragHighlighted() const { return FDragHighlighted; }
 
   TClickEvent OnClick;
   TDragOverEvent OnDragOver; // set: the control takes part in drag and drop
@@ -49,14 +57,18 @@ protected:
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
 
 private:
   void HandleDragOver(QDropEvent* Event);
+  void SetDragHighlighted(bool Value);
 
   QImage FBitmap;
   QPixmap FTile; // FBitmap as a pixmap, kept for tiled painting
   TImageWrapMode FWrapMode = TImageWrapMode::Fit;
+  int FZoom = 0;
   bool FPressed = false;
+  bool FDragHighlighted = false;
 };
 
 // The local file paths a drag or drop carries, in the order given.
@@ -99,4 +111,18 @@ public:
 
 protected:
   void mouseReleaseEvent(QMouseEvent* Event) override;
+};
+
+// A label that keeps to one line whatever its text: a text too long for it loses its middle to
+// "…" (the whole text is its tool tip), so a long name never pushes the controls below it down.
+// text() stays the whole text.
+class TOneLineLabel : public QLabel {
+  Q_OBJECT
+public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
 };

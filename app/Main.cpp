@@ -21,7 +21,9 @@
 
 #include "AnimationFileKind.h"
 #include "Controls.h"
+#include "ConversionFiles.h"
 #include "FrameSource.h"
+#include "ImageMagickTool.h"
 #include "KivImageAnimation.h"
 #include "MouseCursor.h"
 #include "ZulFuncOpen.h"
@@ -45,7 +47,7 @@ QString LoopText(int32_t LoopCount) {
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
   AskOverwrite = [this](const QString& ExistingFile) { return AskOverwriteInDialog(ExistingFile); };
   AskUseBuiltIn = [this](const QString& ToolFolder) { return AskUseBuiltInInDialog(ToolFolder); };
-  OpenUrl = [](const QUrl& Url) { QDesktopServices::openUrl(Url); };
+  OpenUrl = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
   CreateLayout();
   SetTabOrder();
   CreateShortcuts();
@@ -77,6 +79,9 @@ void TMainForm::ConnectEvents() {
           [this] { ShowInFolderButtonClick(ShowInFolderButton); });
   connect(KivImageAnimation1, &TKivImageAnimation::Loaded, this,
           [this] { KivImageAnimation1Loaded(KivImageAnimation1); });
+  // Whether ImageMagick is there decides whether the download link is offered.
+  connect(ImageMagickPathEdit, &QLineEdit::textChanged, this, [this] { UpdateDownloadLink(); });
+  ConnectPreviewBar();
 }
 
 void TMainForm::CreateShortcuts() {
@@ -125,13 +130,18 @@ void TMainForm::TakeImageFiles(const QStringList& FileNames) {
     AppendLog(QStringLiteral("Other files can be chosen once the conversion has ended or was canceled."));
     return;
   }
-  QStringList Accepted;
-  for (const QString& FileName : FileNames) {
-    if (IsAnimationFile(FileName.toStdString()))
-      Accepted << FileName;
-    else
-      AppendLog(Quoted(FileName) + QStringLiteral(" is not a GIF or animated PNG file, so it was left out."));
+  QStringList Accepted, LeftOut;
+  for (const QString& FileName : FileNames)
+    (IsAnimationFile(FileName.toStdString()) ? Accepted : LeftOut) << FileName;
+  // The log and the sheet actions belong to the file chosen: another file starts them afresh.
+  if (!Accepted.isEmpty()) {
+    ClearLog();
+    FLastSheet.clear();
+    SetSheetActions(false);
+    ShowSourceView();
   }
+  for (const QString& FileName : LeftOut)
+    AppendLog(Quoted(FileName) + QStringLiteral(" is not a GIF or animated PNG file, so it was left out."));
   if (Accepted.isEmpty())
     return;
   const QString& First = Accepted.constFirst();
@@ -209,25 +219,46 @@ void TMainForm::EngineComboBoxChange(QObject*) {
   const bool UsesTool = SelectedEngine() == TSheetEngine::ImageMagick;
   ImageMagickPathEdit->setEnabled(UsesTool);
   ImageMagickPathButton->setEnabled(UsesTool);
-  DownloadImageMagickLabel->setVisible(UsesTool);
+  UpdateDownloadLink();
   BuiltInOptionsGroup->setEnabled(!UsesTool);
+}
+
+// The link to ImageMagick's downloads is offered only to who needs it: ImageMagick chosen, and
+// not found in the folder given.
+void TMainForm::UpdateDownloadLink() {
+  const std::string Folder = IncludeTrailingPathDelimiter(AbsolutePath(ImageMagickPathEdit->text().toStdString()));
+  DownloadImageMagickLabel->setVisible(SelectedEngine() == TSheetEngine::ImageMagick &&
+                                       !FindImageMagickTool(Folder).Found());
 }
 
 // The format only matters when a data file is written.
 void TMainForm::DataCheckBoxChange(QObject*) { DataFormatComboBox->setEnabled(DataCheckBox->isChecked()); }
 
 void TMainForm::OpenSheetButtonClick(QObject*) {
-  if (!FLastSheet.isEmpty())
-    OpenUrl(QUrl::fromLocalFile(FLastSheet));
+  if (!FLastSheet.isEmpty() && !OpenUrl(QUrl::fromLocalFile(FLastSheet)))
+    AppendLog(QStringLiteral("No program could be started to open %1; open it from your file manager.")
+                  .arg(Quoted(FLastSheet)));
 }
 
 void TMainForm::ShowInFolderButtonClick(QObject*) {
-  if (!FLastSheet.isEmpty())
-    OpenUrl(QUrl::fromLocalFile(QFileInfo(FLastSheet).absolutePath()));
+  if (FLastSheet.isEmpty())
+    return;
+  const QString Folder = QFileInfo(FLastSheet).absolutePath();
+  if (!OpenUrl(QUrl::fromLocalFile(Folder)))
+    AppendLog(QStringLiteral("No file manager could be started to show the folder %1; the sheet is %2.")
+                  .arg(Quoted(Folder), Quoted(FLastSheet)));
+}
+
+// Open sheet and Show in folder act on the sheet just made, and on nothing else.
+void TMainForm::SetSheetActions(bool Enabled) {
+  OpenSheetButton->setEnabled(Enabled);
+  ShowInFolderButton->setEnabled(Enabled);
+  SheetViewButton->setEnabled(Enabled);
 }
 
 void TMainForm::KivImageAnimation1Loaded(QObject*) {
   ShowFileInfo();
+  UpdatePreviewBar();
   if (const QString Error = KivImageAnimation1->LoadError(); !Error.isEmpty())
     AppendLog(QStringLiteral("Can't load image file ") + Quoted(KivImageAnimation1->FileName()) +
               QStringLiteral(": ") + Error);
@@ -261,6 +292,7 @@ void TMainForm::ShowFileInfo() {
   if (FBatch.size() > 1)
     Text += QStringLiteral(" (1 of %1 files)").arg(FBatch.size());
   InfoLabel->setText(Text);
+  InfoLabel->setToolTip(Text); // the line may be too narrow for all of it
 }
 
 void TMainForm::AddRecentFile(const QString& FileName) {

@@ -61,8 +61,9 @@ public:
   // Questions the window asks; they show message boxes unless replaced (as tests do).
   std::function<TOverwriteAnswer(const QString& ExistingFile)> AskOverwrite;
   std::function<bool(const QString& ToolFolder)> AskUseBuiltIn;
-  // Opens a document or folder with the desktop's program for it.
-  std::function<void(const QUrl& Url)> OpenUrl;
+  // Opens a document or folder with the desktop's program for it; false when none could be
+  // started.
+  std::function<bool(const QUrl& Url)> OpenUrl;
 
   // Event handlers, named after the control and the event.
   void FormCreate(QObject* Sender);
@@ -78,6 +79,11 @@ public:
   void OpenSheetButtonClick(QObject* Sender);
   void ShowInFolderButtonClick(QObject* Sender);
   void KivImageAnimation1Loaded(QObject* Sender);
+  void PlayButtonClick(QObject* Sender);
+  void StepFrameClick(QObject* Sender, int Step);
+  void ZoomComboBoxChange(QObject* Sender);
+  void BackgroundComboBoxChange(QObject* Sender);
+  void SheetViewButtonToggle(QObject* Sender);
 
   // Window settings, kept between runs.
   void LoadSettings();
@@ -88,6 +94,12 @@ protected:
 
 private:
   void CreateLayout();
+  QWidget* CreatePreviewBar();
+  void ConnectPreviewBar();
+  void UpdatePreviewBar();
+  void ShowSourceView();
+  void UpdateDownloadLink();
+  void SetSheetActions(bool Enabled);
   void CreateShortcuts();
   void SetTabOrder();
   void ConnectEvents();
@@ -134,6 +146,15 @@ private:
   TImageControl* BackImage = nullptr;
   TImageControl* IconImage = nullptr;
   TKivImageAnimation* KivImageAnimation1 = nullptr;
+  QWidget* PreviewBar = nullptr;
+  QToolButton* PlayButton = nullptr;
+  QToolButton* PreviousFrameButton = nullptr;
+  QToolButton* NextFrameButton = nullptr;
+  QLabel* FrameLabel = nullptr;
+  QComboBox* ZoomComboBox = nullptr;
+  QComboBox* BackgroundComboBox = nullptr;
+  QToolButton* SourceViewButton = nullptr;
+  QToolButton* SheetViewButton = nullptr;
   QWidget* InfoLayout = nullptr;
   QProgressBar* LoadingIndicator = nullptr;
   QLabel* InfoLabel = nullptr;

@@ -162,16 +162,21 @@ void TMainForm::ReportFilesLeft(qsizetype Count) {
     AppendLog(QStringLiteral("%1 more files of the batch were not converted.").arg(Count));
 }
 
+// The sheet's actions wait for the end of the batch (SetConverting).
 void TMainForm::FinishConversion(const TConversionOutcome& Outcome) {
   FLastSheet = QString::fromStdString(Outcome.Sheet);
-  OpenSheetButton->setEnabled(true);
-  ShowInFolderButton->setEnabled(true);
 }
 
 // Start turns into Cancel while a conversion runs; nothing else that would start another one
 // or change its settings can be used meanwhile.
 void TMainForm::SetConverting(bool Converting) {
-  StartButton->setText(Converting ? QStringLiteral("Cancel") : QStringLiteral("Start"));
+  StartButton->setText(Converting ? QStringLiteral("&Cancel") : QStringLiteral("&Start"));
+  // A run forgets the sheet made before it: until it has made its own, there is none to open.
+  if (Converting) {
+    FLastSheet.clear();
+    ShowSourceView();
+  }
+  SetSheetActions(!Converting && !FLastSheet.isEmpty());
   EngineComboBox->setEnabled(!Converting);
   OptionLayout->setEnabled(!Converting);
   BuiltInOptionsGroup->setEnabled(!Converting && SelectedEngine() == TSheetEngine::BuiltIn);
@@ -183,7 +188,9 @@ void TMainForm::SetConverting(bool Converting) {
 }
 
 void TMainForm::ShowProgress(int Done, int Total) {
-  if (Total <= 0) {
+  // ImageMagick's tools tell nothing of their progress, and one of its two runs takes most of
+  // the time: a bar standing at 0 % or 50 % would look stuck, a busy bar shows the work going on.
+  if (Total <= 0 || (SelectedEngine() == TSheetEngine::ImageMagick && Done < Total)) {
     ProgressBar1->setRange(0, 0); // steps unknown: a busy bar
     return;
   }

@@ -25,6 +25,9 @@ namespace {
 
 constexpr int ClientWidth = 420;
 constexpr int ClientHeight = 542;
+// The window opens larger than the original layout, for the preview's sake.
+constexpr int OpeningWidth = 480;
+constexpr int OpeningHeight = 720;
 // Spacing and margin in pixels: generous, yet far below the sheet's pixel-count limit.
 constexpr int MaxGap = 1000;
 const QColor LightGray(0xD3, 0xD3, 0xD3);
@@ -73,7 +76,7 @@ void TMainForm::CreateLayout() {
   Label1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   ToolBar1->addWidget(Label1);
   RecentButton = Named(new QToolButton(ToolBar1), "RecentButton");
-  RecentButton->setText(QStringLiteral("Recent"));
+  RecentButton->setText(QStringLiteral("Re&cent"));
   RecentButton->setToolTip(QStringLiteral("Open a file chosen before."));
   RecentButton->setPopupMode(QToolButton::InstantPopup);
   RecentMenu = Named(new QMenu(RecentButton), "RecentMenu");
@@ -83,7 +86,7 @@ void TMainForm::CreateLayout() {
 
   // The drop area: gradient background, dashed frame, checkerboard, preview on top.
   SrcImageLayout = Named(new QWidget(this), "SrcImageLayout");
-  SrcImageLayout->setMinimumHeight(150);
+  SrcImageLayout->setMinimumHeight(220);
   auto* SrcLayout = new QVBoxLayout(SrcImageLayout);
   SrcLayout->setContentsMargins(0, 0, 0, 0);
   BackRectangle = Named(new TGradientRectangle(LightGray, Qt::white, SrcImageLayout), "BackRectangle");
@@ -114,7 +117,8 @@ void TMainForm::CreateLayout() {
   IconImage->setFocusPolicy(Qt::StrongFocus);
   IconImage->setToolTip(QStringLiteral("Drop GIF or animated PNG files here, or press Space to choose them."));
   IconLayout->addWidget(IconImage, 0, 0);
-  Root->addWidget(SrcImageLayout, 3);
+  Root->addWidget(SrcImageLayout, 5);
+  Root->addWidget(CreatePreviewBar());
 
   KivImageAnimation1 = Named(new TKivImageAnimation(IconImage), "KivImageAnimation1");
   KivImageAnimation1->SetDuration(1);
@@ -131,10 +135,10 @@ void TMainForm::CreateLayout() {
   LoadingIndicator->setTextVisible(false);
   LoadingIndicator->hide();
   InfoRow->addWidget(LoadingIndicator);
-  InfoLabel = Named(new QLabel(InfoLayout), "InfoLabel");
+  // One line whatever it says: a long name or a batch's count must not push the options down.
+  InfoLabel = Named(new TOneLineLabel(InfoLayout), "InfoLabel");
   InfoLabel->setAlignment(Qt::AlignCenter);
-  InfoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  InfoLabel->setWordWrap(true); // a long name or a batch's count takes a second line, not cut off
+  InfoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   InfoRow->addWidget(InfoLabel, 1);
   Root->addWidget(InfoLayout);
 
@@ -144,7 +148,7 @@ void TMainForm::CreateLayout() {
   auto* EngineRow = new QHBoxLayout(EngineLayout);
   EngineRow->setContentsMargins(0, 4, 0, 0);
   EngineRow->setSpacing(0);
-  EngineLabel = Named(new QLabel(QStringLiteral("Engine :"), EngineLayout), "EngineLabel");
+  EngineLabel = Named(new QLabel(QStringLiteral("&Engine :"), EngineLayout), "EngineLabel");
   EngineLabel->setFixedWidth(55 - 3);
   EngineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   EngineRow->addWidget(EngineLabel);
@@ -170,7 +174,7 @@ void TMainForm::CreateLayout() {
   ColSpinBox->setRange(1, 30);
   ColSpinBox->setValue(3);
   // Its caption stands just left of the spin box.
-  Label2 = Named(new QLabel(QStringLiteral("Column :"), ColLayout), "Label2");
+  Label2 = Named(new QLabel(QStringLiteral("Co&lumn :"), ColLayout), "Label2");
   Label2->setGeometry(55 - 70, 10 + 2, 70, 17);
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label2->setBuddy(ColSpinBox);
@@ -180,7 +184,7 @@ void TMainForm::CreateLayout() {
   auto* PathRow = new QHBoxLayout(layoutSDKTransPath2);
   PathRow->setContentsMargins(0, 10, 0, 10);
   PathRow->setSpacing(0);
-  ImageMagickPathLabel = Named(new QLabel(QStringLiteral("ImageMagick Path :"), layoutSDKTransPath2),
+  ImageMagickPathLabel = Named(new QLabel(QStringLiteral("&ImageMagick Path :"), layoutSDKTransPath2),
                                "ImageMagickPathLabel");
   // 112 pixels wide, or as wide as its text needs where the desktop's font is wider.
   ImageMagickPathLabel->setMinimumWidth(112);
@@ -211,9 +215,9 @@ void TMainForm::CreateLayout() {
   SpacingSpinBox->setToolTip(QStringLiteral("Transparent pixels between neighbouring frames."));
   MarginSpinBox = GapSpinBox(BuiltInOptionsGroup, "MarginSpinBox");
   MarginSpinBox->setToolTip(QStringLiteral("Transparent pixels around the whole grid."));
-  auto* SpacingLabel = new QLabel(QStringLiteral("Spacing :"), BuiltInOptionsGroup);
+  auto* SpacingLabel = new QLabel(QStringLiteral("S&pacing :"), BuiltInOptionsGroup);
   SpacingLabel->setBuddy(SpacingSpinBox);
-  auto* MarginLabel = new QLabel(QStringLiteral("Margin :"), BuiltInOptionsGroup);
+  auto* MarginLabel = new QLabel(QStringLiteral("&Margin :"), BuiltInOptionsGroup);
   MarginLabel->setBuddy(MarginSpinBox);
   OptionsGrid->addWidget(SpacingLabel, 0, 0, Qt::AlignRight);
   OptionsGrid->addWidget(SpacingSpinBox, 0, 1);
@@ -222,11 +226,11 @@ void TMainForm::CreateLayout() {
   FramesEdit = Named(new QLineEdit(BuiltInOptionsGroup), "FramesEdit");
   FramesEdit->setPlaceholderText(QStringLiteral("all, or e.g. 0-3,6"));
   FramesEdit->setToolTip(QStringLiteral("Frames to put on the sheet, counted from 0."));
-  auto* FramesLabel = new QLabel(QStringLiteral("Frames :"), BuiltInOptionsGroup);
+  auto* FramesLabel = new QLabel(QStringLiteral("F&rames :"), BuiltInOptionsGroup);
   FramesLabel->setBuddy(FramesEdit);
   OptionsGrid->addWidget(FramesLabel, 1, 0, Qt::AlignRight);
   OptionsGrid->addWidget(FramesEdit, 1, 1);
-  DataCheckBox = Named(new QCheckBox(QStringLiteral("Data file"), BuiltInOptionsGroup), "DataCheckBox");
+  DataCheckBox = Named(new QCheckBox(QStringLiteral("&Data file"), BuiltInOptionsGroup), "DataCheckBox");
   DataCheckBox->setToolTip(QStringLiteral("Also write the frames' places and durations beside the sheet."));
   OptionsGrid->addWidget(DataCheckBox, 1, 2, Qt::AlignRight);
   DataFormatComboBox = Named(new QComboBox(BuiltInOptionsGroup), "DataFormatComboBox");
@@ -251,7 +255,7 @@ void TMainForm::CreateLayout() {
   OutputFolderButton = Named(new QPushButton(QStringLiteral("..."), BuiltInOptionsGroup), "OutputFolderButton");
   OutputFolderButton->setFixedWidth(34);
   OutputFolderButton->setToolTip(QStringLiteral("Choose the folder the sheets go to."));
-  auto* OutputLabel = new QLabel(QStringLiteral("Output :"), BuiltInOptionsGroup);
+  auto* OutputLabel = new QLabel(QStringLiteral("O&utput :"), BuiltInOptionsGroup);
   OutputLabel->setBuddy(OutputFolderEdit);
   auto* OutputRow = new QHBoxLayout;
   OutputRow->addWidget(OutputFolderEdit, 1);
@@ -275,7 +279,7 @@ void TMainForm::CreateLayout() {
 
   auto* StartMargins = new QVBoxLayout;
   StartMargins->setContentsMargins(5, 5, 5, 5);
-  StartButton = Named(new QPushButton(QStringLiteral("Start"), this), "StartButton");
+  StartButton = Named(new QPushButton(QStringLiteral("&Start"), this), "StartButton");
   StartButton->setFixedHeight(40);
   StartButton->setEnabled(false);
   StartButton->setToolTip(QStringLiteral("Make the sheet (Enter or Ctrl+R); Esc cancels a running conversion."));
@@ -288,9 +292,9 @@ void TMainForm::CreateLayout() {
   ProgressBar1->setEnabled(false);
   StartMargins->addWidget(ProgressBar1);
   auto* ResultRow = new QHBoxLayout;
-  OpenSheetButton = Named(new QPushButton(QStringLiteral("Open sheet"), this), "OpenSheetButton");
+  OpenSheetButton = Named(new QPushButton(QStringLiteral("&Open sheet"), this), "OpenSheetButton");
   OpenSheetButton->setEnabled(false);
-  ShowInFolderButton = Named(new QPushButton(QStringLiteral("Show in folder"), this), "ShowInFolderButton");
+  ShowInFolderButton = Named(new QPushButton(QStringLiteral("Show in &folder"), this), "ShowInFolderButton");
   ShowInFolderButton->setEnabled(false);
   ResultRow->addWidget(OpenSheetButton);
   ResultRow->addWidget(ShowInFolderButton);
@@ -315,11 +319,13 @@ void TMainForm::CreateLayout() {
   // Everything stays visible at the smallest size; the window opens at least as large as the
   // original layout.
   setMinimumSize(minimumSizeHint().expandedTo(QSize(ClientWidth, 0)));
-  resize(minimumSize().expandedTo(QSize(ClientWidth, ClientHeight)));
+  resize(minimumSize().expandedTo(QSize(OpeningWidth, OpeningHeight)));
 }
 
 void TMainForm::SetTabOrder() {
-  QWidget* Order[] = {IconImage,           EngineComboBox,        ColSpinBox,         SpacingSpinBox,
+  QWidget* Order[] = {IconImage,           PlayButton,            PreviousFrameButton, NextFrameButton,
+                      ZoomComboBox,        BackgroundComboBox,    SourceViewButton,    SheetViewButton,
+                      EngineComboBox,        ColSpinBox,         SpacingSpinBox,
                       MarginSpinBox,       FramesEdit,            DataCheckBox,       DataFormatComboBox,
                       OutputFolderEdit,    OutputFolderButton,    ImageMagickPathEdit, ImageMagickPathButton,
                       StartButton,         OpenSheetButton,       ShowInFolderButton, Memo1,

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -30,6 +32,8 @@
 #include "Controls.h"
 #include "FrameSource.h"
 #include "ImagingClasses.h"
+#include "ImageMagickTool.h"
+#include "ConversionFiles.h"
 #include "KivImageAnimation.h"
 #include "Main.h"
 
@@ -60,7 +64,10 @@ protected:
       ++BuiltInOffers;
       return UseBuiltIn;
     };
-    Form.OpenUrl = [this](const QUrl& Url) { OpenedUrls << Url; };
+    Form.OpenUrl = [this](const QUrl& Url) {
+      OpenedUrls << Url;
+      return UrlsOpen;
+    };
   }
   void SetUp() override {
     char* Current = ::getcwd(nullptr, 0);
@@ -123,10 +130,227 @@ protected:
   int BuiltInOffers = 0;
   bool UseBuiltIn = false;
   QList<QUrl> OpenedUrls;
+  bool UrlsOpen = true; // whether the desktop has a program for what is opened
 
 private:
   std::string FSavedFolder;
 };
+
+// Open sheet and Show in folder act on the sheet of the run just ended: disabled while a run is
+// under way (never the previous sheet), and when another file is chosen.
+TEST_F(WindowTest, SheetActionsBelongToTheLastRunOnly) {
+  Form.OpenImageFile(WalkCopy());
+  Start();
+  auto* OpenSheet = Control<QPushButton>("OpenSheetButton");
+  auto* ShowInFolder = Control<QPushButton>("ShowInFolderButton");
+  ASSERT_TRUE(OpenSheet->isEnabled());
+  bool Checked = false;
+  QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int Value) {
+    if (Value < 1 || Checked)
+      return;
+    Checked = true;
+    EXPECT_FALSE(OpenSheet->isEnabled());
+    EXPECT_FALSE(ShowInFolder->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>("SheetViewButton")->isEnabled());
+    EXPECT_TRUE(Form.LastSheet().isEmpty());
+  });
+  Start();
+  EXPECT_TRUE(Checked);
+  EXPECT_TRUE(OpenSheet->isEnabled());
+  EXPECT_TRUE(ShowInFolder->isEnabled());
+  EXPECT_EQ(Form.LastSheet(), Q(Pictures.Path() + "walk.png"));
+
+  Form.OpenImageFile(WalkCopy("other.gif"));
+  EXPECT_FALSE(OpenSheet->isEnabled());
+  EXPECT_FALSE(ShowInFolder->isEnabled());
+  EXPECT_TRUE(Form.LastSheet().isEmpty());
+}
+
+// The log tells about the file chosen: another file starts it afresh, with what was left out of
+// the new choice; a choice of nothing usable keeps the log as it was.
+TEST_F(WindowTest, AnotherFileStartsTheLogAfresh) {
+  Form.OpenImageFile(WalkCopy());
+  Start();
+  ASSERT_TRUE(Logged(Q("PNG save to \"" + Pictures.Path() + "walk.png\"")));
+  Form.OpenImageFiles({"/x/notes.txt"});
+  EXPECT_TRUE(Logged(Q("PNG save to \"" + Pictures.Path() + "walk.png\"")));
+  EXPECT_TRUE(Logged("\"/x/notes.txt\" is not a GIF or animated PNG file, so it was left out."));
+  Form.OpenImageFiles({"/x/notes.txt", WalkCopy("other.gif")});
+  EXPECT_EQ(LogLines(), QStringList{"\"/x/notes.txt\" is not a GIF or animated PNG file, so it was left out."});
+}
+
+// Without a program for the folder (or the sheet) the log says so, naming the sheet's place.
+TEST_F(WindowTest, ShowInFolderSaysWhenNoFileManagerOpens) {
+  Form.OpenImageFile(WalkCopy());
+  Start();
+  UrlsOpen = false;
+  Control<QPushButton>("ShowInFolderButton")->click();
+  std::string Folder = Pictures.Path();
+  Folder.pop_back();
+  EXPECT_EQ(LogLines().last(), Q("No file manager could be started to show the folder \"" + Folder +
+                                 "\"; the sheet is \"" + Pictures.Path() + "walk.png\"."));
+  Control<QPushButton>("OpenSheetButton")->click();
+  EXPECT_EQ(LogLines().last(), Q("No program could be started to open \"" + Pictures.Path() +
+                                 "walk.png\"; open it from your file manager."));
+  EXPECT_EQ(OpenedUrls.size(), 2);
+}
+
+// The download link is for who has no ImageMagick: hidden once the folder holds it.
+TEST_F(WindowTest, DownloadLinkOnlyWhileImageMagickIsMissing) {
+  TScratchFolder Tools;
+  std::filesystem::create_symlink(FixturePath("fake-imagemagick.sh"), Tools.Path() + "magick");
+  auto* Link = Control<QLabel>("DownloadImageMagickLabel");
+  ChooseEngine("ImageMagick");
+  Control<QLineEdit>("ImageMagickPathEdit")->setText("/nonexistent/ImageMagick7/");
+  EXPECT_FALSE(Link->isHidden());
+  Control<QLineEdit>("ImageMagickPathEdit")->setText(Q(Tools.Path()));
+  EXPECT_TRUE(Link->isHidden());
+  ChooseEngine("Built-in");
+  EXPECT_TRUE(Link->isHidden());
+}
+
+// A batch's count and a long name stay on the one line: nothing below moves.
+TEST_F(WindowTest, InfoLineKeepsToOneLine) {
+  Form.show();
+  Form.OpenImageFile(WalkCopy());
+  Control<TKivImageAnimation>("KivImageAnimation1")->WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  auto* Info = Control<QLabel>("InfoLabel");
+  const int Height = Info->height();
+  const int EngineTop = Control<QWidget>("EngineComboBox")->mapTo(&Form, QPoint(0, 0)).y();
+  const int Width = Form.width();
+  const QString Long = WalkCopy(std::string(120, 'w') + ".gif");
+  Form.OpenImageFiles({Long, WalkCopy("b.gif"), WalkCopy("c.gif")});
+  Control<TKivImageAnimation>("KivImageAnimation1")->WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Info->text().endsWith("(1 of 3 files)")) << Info->text().toStdString();
+  EXPECT_EQ(Info->toolTip(), Info->text());
+  EXPECT_EQ(Info->height(), Height);
+  EXPECT_EQ(Control<QWidget>("EngineComboBox")->mapTo(&Form, QPoint(0, 0)).y(), EngineTop);
+  EXPECT_EQ(Form.width(), Width);
+}
+
+// Files the window takes light up the drop area while dragged over it; leaving or dropping
+// puts it out, and files it would refuse never light it.
+TEST_F(WindowTest, DragOverHighlightsTheDropArea) {
+  auto* Area = Control<TImageControl>("IconImage");
+  EXPECT_FALSE(Area->DragHighlighted());
+  ASSERT_TRUE(DragOverAccepted({Walk}));
+  EXPECT_TRUE(Area->DragHighlighted());
+  QDragLeaveEvent Leave;
+  QCoreApplication::sendEvent(Area, &Leave);
+  EXPECT_FALSE(Area->DragHighlighted());
+  EXPECT_FALSE(DragOverAccepted({"/x/notes.txt"}));
+  EXPECT_FALSE(Area->DragHighlighted());
+  Drop({WalkCopy()});
+  EXPECT_FALSE(Area->DragHighlighted());
+}
+
+// Alt and a letter reach the main controls: every caption has its own letter, and every label's
+// letter leads to the control it names.
+TEST_F(WindowTest, AltLettersReachTheControls) {
+  QMap<QChar, QString> Letters;
+  for (QWidget* Widget : Form.findChildren<QWidget*>()) {
+    if (Widget->window() != &Form)
+      continue; // the open dialog's own buttons
+    QString Text;
+    if (auto* Button = qobject_cast<QAbstractButton*>(Widget))
+      Text = Button->text();
+    else if (auto* Label = qobject_cast<QLabel*>(Widget); Label && Label->buddy())
+      Text = Label->text();
+    const qsizetype At = Text.indexOf('&');
+    if (At < 0 || At + 1 >= Text.size())
+      continue;
+    const QChar Letter = Text[At + 1].toLower();
+    EXPECT_FALSE(Letters.contains(Letter)) << Text.toStdString() << " and " << Letters[Letter].toStdString();
+    Letters[Letter] = Text;
+  }
+  for (const char* Caption : {"&Start", "&Open sheet", "Show in &folder", "&Engine :", "Co&lumn :", "S&pacing :",
+                              "&Margin :", "F&rames :", "&Data file", "O&utput :", "&ImageMagick Path :", "Re&cent"})
+    EXPECT_TRUE(Letters.values().contains(Caption)) << Caption;
+}
+
+// The preview opens larger than the original layout's strip, and fits a small picture by a whole
+// number; the zoom shows it at 1x, 2x..., the background can be black or white.
+TEST_F(WindowTest, PreviewZoomAndBackground) {
+  Form.show();
+  QCoreApplication::processEvents();
+  auto* Preview = Control<TImageControl>("IconImage");
+  EXPECT_GE(Preview->height(), 200);
+  EXPECT_GE(Preview->width(), 400);
+  Form.OpenImageFile(WalkCopy());
+  Control<TKivImageAnimation>("KivImageAnimation1")->WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(Preview->Bitmap().isNull());
+  const double Fit = Preview->ShownScale();
+  EXPECT_GE(Fit, 2);
+  EXPECT_EQ(Fit, std::floor(Fit)) << "pixel art is enlarged by whole pixels";
+  auto* Zoom = Control<QComboBox>("ZoomComboBox");
+  for (const auto& [Text, Scale] : {std::pair{"1x", 1.0}, {"2x", 2.0}, {"8x", 8.0}, {"Fit", Fit}}) {
+    Zoom->setCurrentText(Text);
+    EXPECT_EQ(Preview->ShownScale(), Scale) << Text;
+  }
+  auto* Background = Control<QComboBox>("BackgroundComboBox");
+  auto* Behind = Control<TImageControl>("BackImage");
+  for (const auto& [Text, Colour] : {std::pair{"Black", QColor(Qt::black)}, {"White", QColor(Qt::white)}}) {
+    Background->setCurrentText(Text);
+    EXPECT_EQ(Behind->Bitmap().pixelColor(3, 3), Colour) << Text;
+  }
+  Background->setCurrentText("Checkerboard");
+  EXPECT_NE(Behind->Bitmap().pixelColor(0, 0), Behind->Bitmap().pixelColor(8, 0)) << "two colours of squares";
+}
+
+// Paused, the preview steps a frame on or back, wrapping round; playing, it cannot step.
+TEST_F(WindowTest, PausedPreviewStepsFrameByFrame) {
+  Form.OpenImageFile(WalkCopy());
+  auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
+  Animation->WaitUntilLoaded();
+  QCoreApplication::processEvents();
+  auto* Play = Control<QToolButton>("PlayButton");
+  auto* Next = Control<QToolButton>("NextFrameButton");
+  auto* Previous = Control<QToolButton>("PreviousFrameButton");
+  auto* Frame = Control<QLabel>("FrameLabel");
+  EXPECT_FALSE(Next->isEnabled());
+  Play->click();
+  ASSERT_EQ(Animation->state(), QAbstractAnimation::Paused);
+  EXPECT_EQ(Play->text(), "Play");
+  ASSERT_TRUE(Next->isEnabled());
+  Animation->setCurrentTime(0);
+  Control<TImageControl>("IconImage")->SetBitmap(QImage());
+  Next->click();
+  EXPECT_EQ(Frame->text(), "2 / 6");
+  const QImage Second = Control<TImageControl>("IconImage")->Bitmap().copy();
+  EXPECT_FALSE(Second.isNull());
+  Previous->click();
+  EXPECT_EQ(Frame->text(), "1 / 6");
+  EXPECT_NE(Control<TImageControl>("IconImage")->Bitmap(), Second);
+  Previous->click();
+  EXPECT_EQ(Frame->text(), "6 / 6");
+  Play->click();
+  EXPECT_EQ(Animation->state(), QAbstractAnimation::Running);
+  EXPECT_FALSE(Next->isEnabled());
+}
+
+// After a run the sheet made can be shown in place of the source, and the source again.
+TEST_F(WindowTest, SheetViewShowsTheSheetJustMade) {
+  Form.OpenImageFile(WalkCopy());
+  auto* SheetView = Control<QToolButton>("SheetViewButton");
+  EXPECT_FALSE(SheetView->isEnabled());
+  Start();
+  ASSERT_TRUE(SheetView->isEnabled());
+  SheetView->click();
+  auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
+  EXPECT_FALSE(Animation->Enabled());
+  EXPECT_EQ(Control<TImageControl>("IconImage")->Bitmap().size(), QSize(192, 96)) << "3 columns of 64 x 48";
+  EXPECT_TRUE(SheetView->isChecked());
+  Control<QToolButton>("SourceViewButton")->click();
+  EXPECT_TRUE(Animation->Enabled());
+  EXPECT_FALSE(SheetView->isChecked());
+  SheetView->click();
+  Form.OpenImageFile(WalkCopy("other.gif"));
+  EXPECT_TRUE(Animation->Enabled()) << "another file shows that file";
+  EXPECT_FALSE(SheetView->isEnabled());
+}
 
 } // namespace
 
@@ -381,7 +605,10 @@ TEST_F(WindowTest, ImageMagickEngineReportsTheSheetInTheLog) {
   std::filesystem::create_symlink(FixturePath("fake-imagemagick.sh"), Tools.Path() + "magick");
   Form.OpenImageFile(WalkCopy());
   ChooseEngine("ImageMagick");
-  EXPECT_FALSE(Control<QLabel>("DownloadImageMagickLabel")->isHidden());
+  // The download link is offered only where ImageMagick is not found.
+  const std::string DefaultTools =
+      IncludeTrailingPathDelimiter(Control<QLineEdit>("ImageMagickPathEdit")->text().toStdString());
+  EXPECT_EQ(Control<QLabel>("DownloadImageMagickLabel")->isHidden(), FindImageMagickTool(DefaultTools).Found());
   EXPECT_FALSE(Control<QGroupBox>("BuiltInOptionsGroup")->isEnabled());
   Control<QLineEdit>("ImageMagickPathEdit")->setText(Q(Tools.Path()));
   Control<QSpinBox>("ColSpinBox")->setValue(5);
@@ -637,12 +864,17 @@ TEST_P(CancelTest, StopsTheConversionMidwayAndLeavesNothingBehind) {
   Start();
   QCoreApplication::processEvents();
   ASSERT_TRUE(Stopped);
-  EXPECT_EQ(TextWhileRunning, "Cancel");
-  EXPECT_EQ(ProgressSeen, BuiltIn ? 2 : 1);
-  EXPECT_EQ(StepsSeen, BuiltIn ? 6 : 2) << "the frames, or ImageMagick's two runs";
+  EXPECT_EQ(TextWhileRunning, "&Cancel");
+  // The frames; ImageMagick tells nothing of its progress, so its bar is a busy one, which moves.
+  if (BuiltIn) {
+    EXPECT_EQ(ProgressSeen, 2);
+    EXPECT_EQ(StepsSeen, 6);
+  } else {
+    EXPECT_EQ(StepsSeen, 0) << "a bar of steps stands still while a tool runs";
+  }
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             (QStringList{"The conversion was canceled.", "1 more file of the batch was not converted."}));
-  EXPECT_EQ(StartButton->text(), "Start");
+  EXPECT_EQ(StartButton->text(), "&Start");
   EXPECT_EQ(Progress->value(), 0);
   EXPECT_FALSE(Form.Converting());
   EXPECT_EQ(Form.isVisible(), GetParam().StopBy != TStopBy::ClosingTheWindow);
