@@ -201,6 +201,10 @@ void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
   Info->footer(CommandExamples("info"));
   Info->add_option("FILE", O.Input, "Animation or image file (- for standard input)")->required()->type_name("FILE");
   Info->add_flag("--json", O.Json, "Print the information as JSON");
+  Info->add_flag("--check-frames", O.CheckFrames,
+                 "Decode every frame: the count then leaves out frames that cannot be shown, and warnings name "
+                 "frames cut short or dropped (without it, everything is read from the file's structure, "
+                 "no pixel decoded; --strict checks too)");
   AddFrameReadingOptions(Info, O.Reading);
 }
 

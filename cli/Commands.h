@@ -55,6 +55,7 @@ struct TSheetCommandOptions {
 struct TInfoCommandOptions {
   std::string Input;
   bool Json = false;
+  bool CheckFrames = false; // decode every frame instead of answering from the file's structure
   TFrameReadingOptions Reading;
 };
 

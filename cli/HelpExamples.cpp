@@ -28,6 +28,7 @@ std::string CommandExamples(const std::string& Command) {
     return "Examples:\n"
            "  tessary info walk.gif\n"
            "  tessary info walk.gif --json\n"
+           "  tessary info walk.gif --check-frames           decode every frame, naming broken ones\n"
            "  tessary info cut.gif --strict                 exit 1 when a frame is cut short or dropped\n"
            "  tessary info huge.gif --max-pixels 500000000   a trusted file larger than the default limit\n";
   if (Command == "frames")

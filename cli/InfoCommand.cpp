@@ -1,5 +1,7 @@
-// tessary info: what a file holds, read the way the sheet command reads it (every frame is
-// composed, so frames the decoder drops are not counted).
+// tessary info: what a file holds. Frame count, sizes, delays and loop count come from the file's
+// structure, read without decoding a pixel (a long animation answers in milliseconds); asked to
+// check every frame, it reads them the way the sheet command does (every frame is composed, so
+// frames the decoder drops are not counted, and frames cut short are named).
 #include <iostream>
 
 #include "CommandLine.h"
@@ -29,17 +31,20 @@ std::string LoopText(int32_t Loops) {
 
 int RunInfoCommand(const TInfoCommandOptions& O) {
   std::unique_ptr<TFrameSource> Source;
+  // --strict refuses files with a broken frame, which only decoding finds.
+  const bool CheckFrames = O.CheckFrames || O.Reading.Strict;
   try {
     Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input, O.Reading.Rules());
     const TImageData* Frame = nullptr;
-    while (Source->NextFrame(Frame)) {
-    }
+    if (CheckFrames)
+      while (Source->NextFrame(Frame)) {
+      }
   } catch (const std::exception& E) {
     PrintError(O.Input + ": " + PlainReason(E.what()));
     return ExitSomeFailed;
   }
   const TAnimationInfo& Info = Source->Info();
-  const int32_t Count = Source->FramesRead();
+  const int32_t Count = CheckFrames ? Source->FramesRead() : Info.FrameCount;
   const std::vector<std::string> Problems = FrameProblemTexts(Info, O.Input);
   if (O.Reading.Strict && !Problems.empty()) {
     PrintError(O.Input + ": " + Problems.front() + " (refused with --strict)");

@@ -1,6 +1,7 @@
 // Damaged input through the program: a cut-off download is shown as far as it goes with a warning
 // that names the frame, --strict turns the warning into a failure, a file without a decodable
-// frame fails, and loop counts are reported as the file stores them.
+// frame fails (info finds these when it checks every frame), and loop counts are reported as the
+// file stores them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ TEST_F(FrameProblems, CutOffFileIsShownAsFarAsItGoesWithAWarning) {
     std::vector<std::string> Arguments;
   };
   for (const TCase& C : {TCase{{"sheet", "cut.gif", "--data"}}, TCase{{"frames", "cut.gif", "-o", "frames"}},
-                         TCase{{"info", "cut.gif"}}}) {
+                         TCase{{"info", "cut.gif", "--check-frames"}}}) {
     SCOPED_TRACE(C.Arguments.front());
     const TCliRun R = Run(C.Arguments);
     EXPECT_EQ(R.Code, 0) << R.Err;
@@ -49,7 +50,7 @@ TEST_F(FrameProblems, CutOffFileIsShownAsFarAsItGoesWithAWarning) {
   }
   EXPECT_EQ(ParseFile("cut.json")["meta"]["warnings"][0].StringValue, CutWarning);
   EXPECT_TRUE(fs::exists(Scratch.File("frames/cut_002.png")));
-  const TJson Info = Parse(Run({"info", "cut.gif", "--json"}).Out);
+  const TJson Info = Parse(Run({"info", "cut.gif", "--json", "--check-frames"}).Out);
   EXPECT_EQ(Info["frameCount"].Int(), 3);
   EXPECT_EQ(Info["warnings"][0].StringValue, CutWarning);
   const TJson Sheet = Parse(Run({"sheet", "cut.gif", "-o", "again.png", "--json"}).Out);
@@ -71,7 +72,7 @@ TEST_F(FrameProblems, StrictRefusesAndWritesNothing) {
 }
 
 TEST_F(FrameProblems, LibraryRulesDropTheCutFrame) {
-  const TCliRun R = Run({"info", "cut.gif", "--compose", "library", "--json"});
+  const TCliRun R = Run({"info", "cut.gif", "--compose", "library", "--json", "--check-frames"});
   EXPECT_EQ(R.Code, 0);
   const TJson Info = Parse(R.Out);
   EXPECT_EQ(Info["frameCount"].Int(), 2);
@@ -89,7 +90,8 @@ TEST_F(FrameProblems, NoDecodableFrameIsAFailureAndCreatesNothing) {
   const std::vector<std::string> Before = Scratch.List();
   for (const char* Compose : {"browser", "library"})
     for (const std::vector<std::string>& Arguments :
-         {std::vector<std::string>{"info", "broken.gif"}, std::vector<std::string>{"frames", "broken.gif", "-o", "out"},
+         {std::vector<std::string>{"info", "broken.gif", "--check-frames"},
+          std::vector<std::string>{"frames", "broken.gif", "-o", "out"},
           std::vector<std::string>{"sheet", "broken.gif"}}) {
       std::vector<std::string> WithRules = Arguments;
       WithRules.insert(WithRules.end(), {"--compose", Compose});
