@@ -2,8 +2,11 @@
 // row of cells at a time: frames are pulled from the source one by one, copied into their cell,
 // and each completed row of cells is filtered and compressed before the next one starts.
 // Trimming a grid, and learning the colours of frames whose source cannot tell them beforehand
-// (to write a palette PNG), take a first pass over a second source instead of keeping the frames. Packed sheets and merged duplicates keep the frames they place (within the pixel-count
-// limit) and write each sheet once every frame is known.
+// (to write a palette PNG), take a first pass over a second source instead of keeping the frames.
+// Packed sheets are measured and packed in a first pass too, then each sheet is painted whole from
+// another read of the frames (one sheet's pixels in memory). Merged duplicates, and packed sheets
+// without a second source, keep the frames they place (within the pixel-count limit) and write
+// each sheet once every frame is known.
 #pragma once
 
 #include <cstddef>
@@ -79,7 +82,8 @@ struct TSheetResult {
 // The streams the sheets are written to: each sheet (counted from 0) is asked for once, in order,
 // with the number of sheets planned (frames dropped while decoding may leave the last unasked).
 using TSheetStreams = std::function<TStream&(int32_t Sheet, int32_t SheetCount)>;
-// A fresh source of the same animation, for the measuring pass of a trimmed grid.
+// A fresh source of the same animation, for the measuring passes of a trimmed grid and of packed
+// sheets, and for painting each packed sheet after the first.
 using TFrameSourceOpener = std::function<std::unique_ptr<TFrameSource>()>;
 
 // Writes the sheets. Raises EImagingError for a sheet above the pixel-count limit (before

@@ -31,6 +31,13 @@ TGridRequest GridRequestOf(const TSheetOptions& Options);
 TPlacedFrame PlaceFrame(const TAnimationInfo& Info, const TSheetOptions& Options, int32_t Frame, int32_t Cell,
                         int32_t Sheet, int32_t X, int32_t Y, const TPixelRect& Crop);
 
+// Packed sheets (without merged duplicates) from two passes over the frames: one sheet's pixels and
+// one frame in memory. Reopen gives the sources of the measuring pass and of the sheets after the
+// first; Source is read for the first sheet.
+TSheetResult RenderPackedSheets(TFrameSource& Source, const std::vector<int32_t>& Selected,
+                                const TSheetOptions& Options, const TSheetStreams& Streams,
+                                const TFrameSourceOpener& Reopen);
+
 // Sheets whose frames are kept in memory: every selected frame is read first (each trimmed on its
 // own for a packed sheet, duplicates stored once when merging), then laid out and written.
 TSheetResult RenderKeptFrameSheets(TFrameSource& Source, const std::vector<int32_t>& Selected,

@@ -1,0 +1,123 @@
+// Packed sheets painted from a second read of the frames (one sheet in memory) are the same files,
+// byte for byte, with the same placements, as packed sheets written from the frames kept in
+// memory: over GIFs and animated PNGs, palettes and RGBA, spacing, margins, extrusion, scaling,
+// powers of two, a frame selection and size limits that need several sheets.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "FrameSource.h"
+#include "ImagingErrors.h"
+#include "ImagingFileFormats.h"
+#include "ImagingOperations.h"
+#include "SheetRenderer.h"
+#include "SheetTestSupport.h"
+
+namespace {
+
+struct TRendered {
+  std::vector<std::string> Sheets;
+  std::vector<TPlacedFrame> Placements;
+  std::string Error;
+};
+
+TRendered Render(const std::string& File, const TSheetOptions& Options, bool SecondSource) {
+  TRendered Rendered;
+  try {
+    std::map<int32_t, TMemoryStream> Streams;
+    const std::unique_ptr<TFrameSource> Source = OpenFrameSource(File);
+    const TFrameSourceOpener Reopen = [&] { return OpenFrameSource(File); };
+    const TSheetResult Result = RenderSpriteSheets(
+        *Source, Options, [&](int32_t Sheet, int32_t) -> TStream& { return Streams[Sheet]; },
+        SecondSource ? Reopen : TFrameSourceOpener());
+    for (auto& [Sheet, Stream] : Streams)
+      Rendered.Sheets.emplace_back(reinterpret_cast<const char*>(Stream.Memory()), size_t(Stream.Size()));
+    Rendered.Placements = Result.Placements;
+  } catch (const EBaseException& E) {
+    Rendered.Error = E.Message();
+  }
+  return Rendered;
+}
+
+// An animated PNG of 6 frames of 90 x 70 whose visible part moves and changes size; Colours
+// colours, or noise when 0.
+std::string WriteApng(const std::string& FileName, uint32_t Colours) {
+  TDynImageDataArray Frames(6);
+  uint32_t Seed = 11;
+  for (size_t F = 0; F < Frames.size(); ++F) {
+    CreateImageData(90, 70, TImageFormat::A8R8G8B8, Frames[F]);
+    auto* P = static_cast<uint8_t*>(Frames[F].Bits);
+    for (int32_t Y = 0; Y < 70; ++Y)
+      for (int32_t X = 0; X < 90; ++X, P += 4) {
+        Seed = Seed * 1664525u + 1013904223u;
+        const bool Inside = X >= int32_t(F) * 5 && X < 40 + int32_t(F) * 8 && Y >= 3 + int32_t(F) && Y < 30 + int32_t(F) * 6;
+        if (!Inside) continue;
+        const uint32_t Colour = Colours ? (uint32_t(X / 7 + Y / 5) + uint32_t(F)) % Colours : Seed;
+        P[0] = uint8_t(Colour * 13);
+        P[1] = uint8_t(Colour * 7 + 40);
+        P[2] = uint8_t(Colour);
+        P[3] = 255;
+      }
+  }
+  EXPECT_TRUE(SaveImageDataArrayToFile(FileName, Frames));
+  ReleaseImageDataArray(Frames);
+  return FileName;
+}
+
+struct TPackCase {
+  const char* Name;
+  std::function<void(TSheetOptions&)> Set;
+};
+
+const TPackCase PackCases[] = {
+    {"plain", [](TSheetOptions&) {}},
+    {"spaced, extruded, scaled",
+     [](TSheetOptions& O) {
+       O.Spacing = 2;
+       O.Margin = 3;
+       O.Extrude = 1;
+       O.Scale = 2;
+     }},
+    {"powers of two", [](TSheetOptions& O) { O.PowerOfTwo = true; }},
+    {"some frames", [](TSheetOptions& O) { O.Frames = {{1, 3}}; }},
+    {"rgba", [](TSheetOptions& O) { O.ColorMode = TSheetColorMode::Rgba; }},
+    {"several sheets",
+     [](TSheetOptions& O) {
+       O.MaxSize = 100;
+       O.Spacing = 1;
+     }},
+};
+
+} // namespace
+
+TEST(PackedSheets, TwoPassesWriteTheSameSheetsAsKeptFrames) {
+  TScratchFolder Scratch;
+  const std::vector<std::string> Inputs = {SheetFixture("walk.gif"), SheetFixture("stack.gif"),
+                                           SheetFixture("previous.gif"), SheetFixture("local-colours.gif"),
+                                           WriteApng(Scratch.File("few.png"), 30), WriteApng(Scratch.File("noise.png"), 0)};
+  int32_t SeveralSheets = 0; // cases that needed more than one sheet
+  for (const std::string& Input : Inputs)
+    for (const TPackCase& Case : PackCases) {
+      SCOPED_TRACE(Input + ": " + Case.Name);
+      TSheetOptions Options;
+      Options.Type = TSheetType::Packed;
+      Case.Set(Options);
+      const TRendered Kept = Render(Input, Options, false);
+      const TRendered TwoPass = Render(Input, Options, true);
+      EXPECT_EQ(TwoPass.Error, Kept.Error);
+      EXPECT_EQ(Kept.Error, "");
+      SeveralSheets += Kept.Sheets.size() > 1;
+      ASSERT_EQ(TwoPass.Sheets.size(), Kept.Sheets.size());
+      for (size_t I = 0; I < Kept.Sheets.size(); ++I) EXPECT_TRUE(TwoPass.Sheets[I] == Kept.Sheets[I]) << "sheet " << I;
+      ASSERT_EQ(TwoPass.Placements.size(), Kept.Placements.size());
+      for (size_t I = 0; I < Kept.Placements.size(); ++I) {
+        const TPlacedFrame &A = TwoPass.Placements[I], &B = Kept.Placements[I];
+        EXPECT_TRUE(A.Frame == B.Frame && A.Sheet == B.Sheet && A.Cell == B.Cell && A.X == B.X && A.Y == B.Y &&
+                    A.Width == B.Width && A.Height == B.Height && A.Trimmed == B.Trimmed && A.SourceX == B.SourceX &&
+                    A.SourceY == B.SourceY)
+            << "placement " << I;
+      }
+    }
+  EXPECT_GE(SeveralSheets, 3);
+}
