@@ -69,7 +69,7 @@ bool FileExists(const std::string& Path) {
 bool MoveFinishedFile(const std::string& Draft, const std::string& Target, std::string& Error) {
   // The rename would put the sheet in the place of a device, FIFO or link itself.
   if (const std::string Kind = NonRegularKind(Target); !Kind.empty()) {
-    Error = Target + " is " + Kind + ", not a regular file; only regular files are replaced";
+    Error = "it is " + Kind + ", not a regular file; only regular files are replaced";
     return false;
   }
   struct stat Replaced;
