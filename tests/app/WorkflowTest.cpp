@@ -476,6 +476,30 @@ TEST_F(ConversionEdgeTest, NeitherEngineWritesTheSheetOverItsSource) {
   EXPECT_EQ(ReadTextFile(Source), "the user's animation");
 }
 
+// Only a regular file is replaced: a FIFO or a symbolic link where the sheet goes stays as it was,
+// with either engine, and the log says why.
+TEST_F(ConversionEdgeTest, NeitherEngineReplacesASpecialFile) {
+  InstallFakeTool(TImageMagickKind::Magick7);
+  const std::string Real = SourceFolder + "real.txt";
+  WriteTextFile(Real, "the user's file");
+  for (const char* Kind : {"a FIFO", "a symbolic link"}) {
+    std::filesystem::remove(SheetFile);
+    if (std::string(Kind) == "a FIFO") ASSERT_EQ(::mkfifo(SheetFile.c_str(), 0644), 0);
+    else std::filesystem::create_symlink(Real, SheetFile);
+    for (TSheetEngine Engine : {TSheetEngine::ImageMagick, TSheetEngine::BuiltIn}) {
+      TScopedEnv Log("FAKE_IMAGEMAGICK_LOG", RunLog);
+      Workflow.SelectImageFile(SourceFile);
+      EXPECT_FALSE(Workflow.Start(Tools.Path(), 3, Engine).Succeeded) << Kind;
+      EXPECT_TRUE(Host.LogContains(std::string("is ") + Kind + ", not a regular file")) << Kind;
+      EXPECT_FALSE(Host.LogContains("PNG save to")) << Kind;
+      struct stat Info {};
+      ASSERT_EQ(::lstat(SheetFile.c_str(), &Info), 0);
+      EXPECT_EQ(std::string(Kind) == "a FIFO" ? S_ISFIFO(Info.st_mode) : S_ISLNK(Info.st_mode), true) << Kind;
+      EXPECT_EQ(ReadTextFile(Real), "the user's file");
+    }
+  }
+}
+
 // Cancel between two frames: the engine stops, the sheet it had begun is removed and an older
 // sheet of that name is left as it was.
 TEST_F(ConversionEdgeTest, CanceledBuiltInConversionLeavesNothingBehind) {
