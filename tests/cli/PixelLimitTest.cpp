@@ -81,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         TLimitCase{{"frames", "wide.gif", "-o", "wide"}, 1, Budget},
         TLimitCase{{"info", "large.gif"}, 1, "if the file is trusted, read it with --max-pixels 400000000."},
         TLimitCase{{"info", "huge.gif"}, 1, "no --max-pixels value reads it (2147483647 pixels at most)."},
-        TLimitCase{{"info", "huge.gif", "--max-pixels", "2147483647"}, 1, "(the largest value --max-pixels takes)"},
+        // info reads the file's structure only; --check-frames composes every frame.
+        TLimitCase{{"info", "huge.gif", "--max-pixels", "2147483647", "--check-frames"}, 1,
+                   "(the largest value --max-pixels takes)"},
         TLimitCase{{"info", "wide.gif", "--max-pixels", "4196352"}, 0, ""},
-        TLimitCase{{"info", "wide.gif", "--max-pixels", "4196351"}, 1, "(raise it with --max-pixels)"},
+        TLimitCase{{"info", "wide.gif", "--max-pixels", "4196351", "--check-frames"}, 1, "(raise it with --max-pixels)"},
         TLimitCase{{"info", "walk.gif", "--max-pixels", "0"}, 2, "--max-pixels"}));
 
 } // namespace
