@@ -170,12 +170,14 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
   Sheet->add_flag("--data", O.WriteData, std::string("--data[=FILE]: also write the sheet's data, by default as Aseprite's json-array (default: beside "
                             "the sheet, with the extension of the data format)"));
   Sheet->add_option("--data-format", O.DataFormat,
-                    "json-array, json-hash (frames keyed by name), godot (a Godot 4 SpriteFrames .tres) or css "
+                    "json-array or json-hash (Aseprite's, frames keyed by number or name), phaser (a multi-atlas "
+                    "and its .anims.json), pixi (one file per sheet), godot (a Godot 4 SpriteFrames .tres) or css "
                     "(a stylesheet playing the sheet); implies --data")
-      ->check(CLI::IsMember({"json-array", "json-hash", "godot", "css"}));
+      ->check(CLI::IsMember({"json-array", "json-hash", "phaser", "pixi", "godot", "css"}));
   Sheet->add_option("--filename-format", O.FrameNameFormat,
-                    "Frame names in the data from {title}, {frame}, {frame000} (zero-padded) and {extension}, "
-                    "as in \"{title}_{frame00}.{extension}\"")
+                    "With --data-format phaser or pixi: frame names from {title}, {frame}, {frame000} "
+                    "(zero-padded) and {extension}, as in \"{title}_{frame00}.{extension}\" (default: {frame}, "
+                    "for pixi {title}-{frame})")
       ->type_name("FORMAT")->check([](const std::string& Text) -> std::string {
         try {
           CheckFrameNameFormat(Text);
@@ -183,9 +185,11 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
           return E.Message();
         }
         return {};
-      })->capture_default_str();
+      });
   Sheet->add_flag("--html", O.WriteHtml, "With --data-format css: also write a page showing the animation "
                                          "(the data's name with the extension .html)");
+  Sheet->add_option("--html-zoom", O.HtmlZoom, "With --html: the page shows the animation N times its size")
+      ->type_name("N")->check(CLI::Range(1, 64))->capture_default_str();
   Sheet->add_flag("--force", O.Force, "Replace existing outputs");
   Sheet->add_flag("--dry-run", O.DryRun, "List the files a run would write and whether each exists; write nothing");
   Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once; 0: one per processor core")

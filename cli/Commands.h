@@ -41,8 +41,9 @@ struct TSheetCommandOptions {
   bool WriteData = false;
   std::string DataFile;
   std::string DataFormat; // empty: json-array, without implying --data
-  std::string FrameNameFormat = "{frame}";
+  std::string FrameNameFormat; // empty: the data format's own
   bool WriteHtml = false;
+  int32_t HtmlZoom = 1;
   bool Force = false;
   bool DryRun = false;
   int32_t Jobs = 1; // 0: one per processor core

@@ -50,7 +50,16 @@ TSheetDataFormat DataFormat(const TSheetCommandOptions& O) {
   if (O.DataFormat == "json-hash") return TSheetDataFormat::JsonHash;
   if (O.DataFormat == "godot") return TSheetDataFormat::Godot;
   if (O.DataFormat == "css") return TSheetDataFormat::Css;
+  if (O.DataFormat == "phaser") return TSheetDataFormat::Phaser;
+  if (O.DataFormat == "pixi") return TSheetDataFormat::Pixi;
   return TSheetDataFormat::JsonArray;
+}
+
+// Pixi keeps every loaded frame in one cache by name, so its frames carry the file's title and
+// two sheets loaded together keep theirs apart.
+std::string FrameNameFormatOf(const TSheetCommandOptions& O) {
+  if (!O.FrameNameFormat.empty()) return O.FrameNameFormat;
+  return DataFormat(O) == TSheetDataFormat::Pixi ? "{title}-{frame}" : DefaultFrameNameFormat;
 }
 
 bool IsExistingFolder(const std::string& Path) {
@@ -110,6 +119,20 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
   }
   if (O.WriteHtml && O.DataFormat != "css") {
     PrintError("--html writes a page for the stylesheet data: use it with --data-format css");
+    return false;
+  }
+  if (O.HtmlZoom != 1 && !O.WriteHtml) {
+    PrintError("--html-zoom sizes the page that --html writes: use it with --data-format css --html");
+    return false;
+  }
+  // Phaser's Aseprite reader finds frames by their numbers, and the Godot and CSS data name none.
+  if (!O.FrameNameFormat.empty() && O.FrameNameFormat != DefaultFrameNameFormat &&
+      !SheetDataTakesFrameNames(DataFormat(O))) {
+    PrintError("--filename-format names frames in --data-format phaser or pixi, which find frames by name; " +
+               std::string(O.DataFormat.empty() ? "json-array" : O.DataFormat) +
+               (O.DataFormat == "godot" || O.DataFormat == "css"
+                    ? " data names no frames"
+                    : " keeps Aseprite's frame numbers, which Phaser's createFromAseprite looks frames up by"));
     return false;
   }
   if (!CheckStandardStreams(O)) return false;
@@ -181,8 +204,9 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   Job.WriteData = WritesData(O);
   Job.DataOutput = Planned.DataOutput;
   Job.Data.Format = DataFormat(O);
-  Job.Data.FrameNameFormat = O.FrameNameFormat;
+  Job.Data.FrameNameFormat = FrameNameFormatOf(O);
   Job.WriteHtml = O.WriteHtml;
+  Job.HtmlZoom = O.HtmlZoom;
   Job.Overwrite = O.Force;
   Job.DryRun = O.DryRun;
   Job.BudgetByInputSize = InputBudgetApplies();
@@ -210,6 +234,7 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   TJobFields Fields = {{"ok", "1"},
                        {"output", Result.Output},
                        {"data", Result.DataOutput},
+                       {"moreData", FieldLines(Result.MoreDataOutputs)},
                        {"page", Result.HtmlOutput},
                        {"removed", FieldLines(Result.Removed)},
                        {"width", std::to_string(L.SheetWidth)},
@@ -296,7 +321,9 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
             Report.Line(Fields.at("log"));
           const std::vector<std::string> Sheets =
               Fields.count("outputs") ? SplitLines(Fields.at("outputs")) : std::vector<std::string>{Fields.at("output")};
-          const std::string Data = Fields.count("data") ? Fields.at("data") : "";
+          std::string Data = Fields.count("data") ? Fields.at("data") : "";
+          const std::vector<std::string> MoreData =
+              Fields.count("moreData") ? SplitLines(Fields.at("moreData")) : std::vector<std::string>{};
           const std::string Page = Fields.count("page") ? Fields.at("page") : "";
           const std::vector<std::string> Removed =
               Fields.count("removed") ? SplitLines(Fields.at("removed")) : std::vector<std::string>{};
@@ -304,6 +331,7 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
             std::vector<std::string> Files = Sheets;
             for (const std::string& Other : {Data, Page})
               if (!Other.empty()) Files.push_back(Other);
+            Files.insert(Files.end(), MoreData.begin(), MoreData.end());
             // Without --force an existing file stops the real run: the dry run says so and fails.
             if (!Report.Planned(Input, Files, Removed, O.Force)) {
               --Converted;
@@ -311,6 +339,7 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
               Results[size_t(Index)]["error"] = "an output already exists; use --force to replace it";
             }
           } else {
+            for (const std::string& More : MoreData) Data += ", " + More;
             Report.Converted(Input, Sheets, Data, Page, Removed);
           }
           if (Fields.count("warnings") && !O.Quiet)
@@ -334,6 +363,8 @@ int RunSheetCommand(const TSheetCommandOptions& O) {
         if (F.count("warning")) std::cout << ", \"warning\": " << JsonString(F.at("warning"));
         if (F.count("warnings")) std::cout << ", \"warnings\": " << JsonStringArray(SplitLines(F.at("warnings")));
         if (F.count("data") && !F.at("data").empty()) std::cout << ", \"data\": " << JsonString(F.at("data"));
+        if (F.count("moreData") && !F.at("moreData").empty())
+          std::cout << ", \"moreData\": " << JsonStringArray(SplitLines(F.at("moreData")));
         if (F.count("page") && !F.at("page").empty()) std::cout << ", \"page\": " << JsonString(F.at("page"));
         if (F.count("removed") && !F.at("removed").empty())
           std::cout << ", \"removed\": " << JsonStringArray(SplitLines(F.at("removed")));

@@ -55,7 +55,7 @@ std::vector<TFrameRange> ParseFrameSelection(const std::string& Text) {
   return Ranges;
 }
 
-std::vector<int32_t> ResolveFrameSelection(const std::vector<TFrameRange>& Ranges, int32_t FrameCount) {
+std::vector<int32_t> FramePlayingOrder(const std::vector<TFrameRange>& Ranges, int32_t FrameCount) {
   std::vector<int32_t> Frames;
   if (Ranges.empty()) {
     for (int32_t I = 0; I < FrameCount; ++I) Frames.push_back(I);
@@ -70,6 +70,11 @@ std::vector<int32_t> ResolveFrameSelection(const std::vector<TFrameRange>& Range
     }
     for (int32_t I = Range.First; I <= Range.Last; ++I) Frames.push_back(I);
   }
+  return Frames;
+}
+
+std::vector<int32_t> ResolveFrameSelection(const std::vector<TFrameRange>& Ranges, int32_t FrameCount) {
+  std::vector<int32_t> Frames = FramePlayingOrder(Ranges, FrameCount);
   std::sort(Frames.begin(), Frames.end());
   Frames.erase(std::unique(Frames.begin(), Frames.end()), Frames.end());
   return Frames;

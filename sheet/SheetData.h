@@ -1,7 +1,7 @@
 // The sheet's companion data, told once in terms every data format shares: which sheet image
 // holds each frame, where on it, where that rectangle belongs in the full frame, how long the
-// frame shows, and how the animation repeats. The writers (SheetDataJson, SheetDataGodot,
-// SheetDataCss) turn it into the files engines and browsers load.
+// frame shows, and how the animation repeats. The writers (SheetDataJson, SheetDataPhaser,
+// SheetDataPixi, SheetDataGodot, SheetDataCss) turn it into the files engines and browsers load.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,9 @@
 #include "JsonText.h"
 #include "SheetRenderer.h"
 
-enum class TSheetDataFormat { JsonArray, JsonHash, Godot, Css };
+// JsonArray and JsonHash are Aseprite's shapes; Phaser and Pixi the shapes those engines load
+// across several sheets (see SheetDataPhaser.h, SheetDataPixi.h).
+enum class TSheetDataFormat { JsonArray, JsonHash, Godot, Css, Phaser, Pixi };
 
 struct TSheetDataOptions {
   TSheetDataFormat Format = TSheetDataFormat::JsonArray;
@@ -50,18 +52,40 @@ struct TSheetDescription {
   std::vector<TSheetDataFrame> Frames;
   TSheetLayout Grid;     // the cell grid, for the grid block of the JSON data (packed: no cells)
   int32_t Plays = 1;     // 0: endless
+  // Frames enlarged (--scale) or small enough to be pixel art: a browser should enlarge them
+  // further without smoothing.
+  bool Pixelated = false;
   // Frames dropped or cut short while decoding, and sheets too large for many GPUs.
   std::vector<std::string> Warnings;
 };
 
 // SourceName names the animation file; ImageNames the sheets as the data file should refer to
 // them (normally their file names without folder, since the files sit side by side).
-// FrameNameFormat must pass CheckFrameNameFormat.
+// FrameNameFormat must pass CheckFrameNameFormat. PlayingOrder lists the animation frames in the
+// order they play, repeats included (see FramePlayingOrder); frames not on the sheets (dropped
+// while decoding) are left out. Empty: the frames as placed. Scale is the sheet's enlargement.
 TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& SourceName,
-                                const std::vector<std::string>& ImageNames, const std::string& FrameNameFormat);
+                                const std::vector<std::string>& ImageNames, const std::string& FrameNameFormat,
+                                const std::vector<int32_t>& PlayingOrder = {}, int32_t Scale = 1);
 
-// The data file's text in the chosen format.
+// The data file's text in the chosen format; for the formats of several files (Phaser, Pixi),
+// that of the first.
 std::string MakeSheetData(const TSheetDescription& Sheet, TSheetDataFormat Format);
+
+struct TSheetDataFile {
+  std::string Name; // beside the data file named first
+  std::string Text;
+};
+
+// Every file of the data, DataName (the file's name, folder included) first: for Phaser the
+// atlas and its animations ("walk.json", "walk.anims.json"), for Pixi one file per sheet
+// ("walk.json", "walk-1.json", ...), for the other formats the one file.
+std::vector<TSheetDataFile> MakeSheetDataFiles(const TSheetDescription& Sheet, TSheetDataFormat Format,
+                                               const std::string& DataName);
+
+// Whether Format names frames by their names (which may then be of any format) rather than by
+// their numbers.
+bool SheetDataTakesFrameNames(TSheetDataFormat Format);
 
 // The data file's usual extension for Format, with the dot: ".json", ".tres", ".css".
 const char* SheetDataExtension(TSheetDataFormat Format);

@@ -89,6 +89,7 @@ std::string MakeSheetCss(const TSheetDescription& Sheet) {
     << "  position: absolute;\n"
     << "  background-image: url(\"" << UrlPath(Sheet.Images.front().Name) << "\");\n"
     << "  background-repeat: no-repeat;\n"
+    << (Sheet.Pixelated ? "  image-rendering: pixelated;\n" : "")
     // step-end holds each step's values until the next step begins; "forwards" keeps the last
     // frame shown once a finite number of plays is over.
     << "  animation: " << Class << " " << Total << "ms step-end " << (Sheet.Plays == 0 ? std::string("infinite") : std::to_string(Sheet.Plays))
@@ -105,14 +106,15 @@ std::string MakeSheetCss(const TSheetDescription& Sheet) {
   return C.str();
 }
 
-std::string MakeSheetHtmlPage(const TSheetDescription& Sheet, const std::string& CssName) {
+std::string MakeSheetHtmlPage(const TSheetDescription& Sheet, const std::string& CssName, int32_t Zoom) {
   std::ostringstream H;
   H << "<!DOCTYPE html>\n"
     << "<html>\n<head>\n<meta charset=\"utf-8\">\n"
     << "<title>" << HtmlText(Sheet.Title) << "</title>\n"
     << "<link rel=\"stylesheet\" href=\"" << HtmlText(UrlPath(CssName)) << "\">\n"
     << "</head>\n<body>\n"
-    << "<div class=\"" << HtmlText(SheetCssClass(Sheet)) << "\"></div>\n"
+    << "<div class=\"" << HtmlText(SheetCssClass(Sheet)) << "\""
+    << (Zoom > 1 ? " style=\"zoom: " + std::to_string(Zoom) + "\"" : std::string()) << "></div>\n"
     << "</body>\n</html>\n";
   return H.str();
 }

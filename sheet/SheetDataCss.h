@@ -1,6 +1,7 @@
 // The sheet data as a stylesheet: an element of the animation's class shows the frames of the
 // sheet one after another, each for its own delay (a @keyframes rule with one step per frame),
-// as often as the file says. The page MakeSheetHtmlPage writes shows one such element.
+// as often as the file says. The page MakeSheetHtmlPage writes shows one such element. Pixel art
+// (see TSheetDescription::Pixelated) is enlarged without smoothing, by HiDPI screens included.
 #pragma once
 
 #include <string>
@@ -13,5 +14,6 @@ std::string MakeSheetCss(const TSheetDescription& Sheet);
 // carry replaced by "-" ("walk 2" -> "walk-2", "2walk" -> "_2walk").
 std::string SheetCssClass(const TSheetDescription& Sheet);
 
-// A page that links the stylesheet CssName (as seen from the page) and shows the animation.
-std::string MakeSheetHtmlPage(const TSheetDescription& Sheet, const std::string& CssName);
+// A page that links the stylesheet CssName (as seen from the page) and shows the animation,
+// Zoom times its size.
+std::string MakeSheetHtmlPage(const TSheetDescription& Sheet, const std::string& CssName, int32_t Zoom = 1);

@@ -26,12 +26,7 @@ void WriteFrameMembers(std::ostringstream& J, const TSheetDescription& Sheet, co
   if (WithName) J << Indent << "\"filename\": " << JsonString(F.Name) << ",\n";
   // Only a sheet split over several images names the image of each frame.
   if (Sheet.Images.size() > 1) J << Indent << "\"image\": " << JsonString(Sheet.Images[size_t(F.Image)].Name) << ",\n";
-  J << Indent << "\"frame\": " << Rect(F.X, F.Y, F.Width, F.Height) << ",\n"
-    << Indent << "\"rotated\": false,\n"
-    << Indent << "\"trimmed\": " << (F.Trimmed ? "true" : "false") << ",\n"
-    << Indent << "\"spriteSourceSize\": " << Rect(F.SourceX, F.SourceY, F.Width, F.Height) << ",\n"
-    << Indent << "\"sourceSize\": " << Size(F.SourceWidth, F.SourceHeight) << ",\n"
-    << Indent << "\"duration\": " << F.DurationMs << "\n";
+  J << JsonFrameMembers(F, Indent);
 }
 
 void WriteFrames(std::ostringstream& J, const TSheetDescription& Sheet, bool KeyedByName) {
@@ -56,8 +51,7 @@ void WriteMeta(std::ostringstream& J, const TSheetDescription& Sheet) {
   const TSheetLayout& L = Sheet.Grid;
   const TSheetDataImage& First = Sheet.Images.front();
   J << "  \"meta\": {\n"
-    << "    \"app\": \"Tessary\",\n"
-    << "    \"version\": " << JsonString(TESSARY_VERSION) << ",\n"
+    << JsonAppMembers("    ")
     << "    \"image\": " << JsonString(First.Name) << ",\n"
     << "    \"format\": \"RGBA8888\",\n"
     << "    \"size\": " << Size(First.Width, First.Height) << ",\n";
@@ -89,6 +83,23 @@ void WriteMeta(std::ostringstream& J, const TSheetDescription& Sheet) {
 }
 
 } // namespace
+
+std::string JsonFrameMembers(const TSheetDataFrame& F, const std::string& Indent) {
+  std::ostringstream J;
+  J << Indent << "\"frame\": " << Rect(F.X, F.Y, F.Width, F.Height) << ",\n"
+    << Indent << "\"rotated\": false,\n"
+    << Indent << "\"trimmed\": " << (F.Trimmed ? "true" : "false") << ",\n"
+    << Indent << "\"spriteSourceSize\": " << Rect(F.SourceX, F.SourceY, F.Width, F.Height) << ",\n"
+    << Indent << "\"sourceSize\": " << Size(F.SourceWidth, F.SourceHeight) << ",\n"
+    << Indent << "\"duration\": " << F.DurationMs << "\n";
+  return J.str();
+}
+
+std::string JsonAppMembers(const std::string& Indent) {
+  return Indent + "\"app\": \"Tessary\",\n" + Indent + "\"version\": " + JsonString(TESSARY_VERSION) + ",\n";
+}
+
+std::string JsonSize(int32_t W, int32_t H) { return Size(W, H); }
 
 std::string MakeSheetJson(const TSheetDescription& Sheet, bool KeyedByName) {
   std::ostringstream J;

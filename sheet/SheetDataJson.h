@@ -10,3 +10,14 @@
 #include "SheetData.h"
 
 std::string MakeSheetJson(const TSheetDescription& Sheet, bool KeyedByName);
+
+// The members of one frame entry as Aseprite and the engines reading its shape know them (its
+// rectangle, trim, full size and duration), one a line, each indented by Indent, the last without
+// a comma.
+std::string JsonFrameMembers(const TSheetDataFrame& F, const std::string& Indent);
+
+// The "app" and "version" members of the data's meta block, each line indented by Indent.
+std::string JsonAppMembers(const std::string& Indent);
+
+// {"w": W, "h": H}
+std::string JsonSize(int32_t W, int32_t H);

@@ -99,7 +99,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   // files on the disk.
   std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input, Job.Rules);
   if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
-  ResolveFrameSelection(Job.Options.Frames, Source->Info().FrameCount);
+  const std::vector<int32_t> PlayingOrder = FramePlayingOrder(Job.Options.Frames, Source->Info().FrameCount);
 
   // Checked before any work so a kept file costs nothing; checked again at the rename, which is
   // what guarantees it.
@@ -141,19 +141,32 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
       if (!IsSameFile(Earlier, Job.Input) && (!Job.WriteData || !IsSameFile(Earlier, Result.DataOutput)) &&
           (Result.HtmlOutput.empty() || !IsSameFile(Earlier, Result.HtmlOutput)))
         Result.Removed.push_back(Earlier);
-  if (Job.DryRun) return Result;
 
   if (Job.WriteData) {
     std::vector<std::string> ImageNames;
     for (const std::string& Output : Result.Outputs)
       ImageNames.push_back(SheetNameSeenFromData(Output, Result.DataOutput));
     const TSheetDescription Description =
-        DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat);
-    WriteText(Files.Add(Result.DataOutput), MakeSheetData(Description, Job.Data.Format));
-    if (!Result.HtmlOutput.empty())
-      WriteText(Files.Add(Result.HtmlOutput),
-                MakeSheetHtmlPage(Description, SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput)));
+        DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat,
+                      PlayingOrder, Job.Options.Scale);
+    const std::vector<TSheetDataFile> DataFiles = MakeSheetDataFiles(Description, Job.Data.Format, Result.DataOutput);
+    for (size_t I = 1; I < DataFiles.size(); ++I) {
+      const std::string& Name = DataFiles[I].Name;
+      CheckOutputName(Job.Input, Name, !KeepExisting);
+      for (const std::string& Other : Result.Outputs)
+        if (IsSameFile(Name, Other)) RaiseImagingError("The data \"%s\" would replace the sheet \"%s\".", {Name, Other});
+      if (!Result.HtmlOutput.empty() && IsSameFile(Name, Result.HtmlOutput))
+        RaiseImagingError("The data \"%s\" would replace the page.", {Name});
+      Result.MoreDataOutputs.push_back(Name);
+    }
+    if (!Job.DryRun) {
+      for (const TSheetDataFile& File : DataFiles) WriteText(Files.Add(File.Name), File.Text);
+      if (!Result.HtmlOutput.empty())
+        WriteText(Files.Add(Result.HtmlOutput), MakeSheetHtmlPage(Description, SheetNameSeenFromData(Result.DataOutput, Result.HtmlOutput),
+                                                                  Job.HtmlZoom));
+    }
   }
+  if (Job.DryRun) return Result;
   // Every name is checked before the first file appears, so a kept file stops the whole set.
   if (!Job.Overwrite)
     for (const std::string& Output : Result.Outputs) CheckOutputName(Job.Input, Output, false);

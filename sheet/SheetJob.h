@@ -17,6 +17,7 @@ struct TSheetJob {
   std::string DataOutput; // empty: beside the sheet, its name with the data format's extension
   TSheetDataOptions Data;
   bool WriteHtml = false;  // with the css data format: a page showing it, the data's name with ".html"
+  int32_t HtmlZoom = 1;    // the page shows the animation this many times its size
   bool Overwrite = false;
   // Works everything out (the frames are read and the sheets laid out) but writes nothing: the
   // result names the files a run would write.
@@ -32,6 +33,8 @@ struct TSheetJobResult {
   std::string Output;               // the first (or only) sheet
   std::vector<std::string> Outputs; // every sheet: Output alone, or "walk-0.png", "walk-1.png", ...
   std::string DataOutput;           // empty when no data was written
+  // The data's other files, for formats of several (Phaser's animations, Pixi's later sheets).
+  std::vector<std::string> MoreDataOutputs;
   std::string HtmlOutput;           // empty when no page was written
   // Sheets of an earlier run beyond those written ("walk-2.png" when two were written), removed
   // when overwriting sheets split by a maximum size.

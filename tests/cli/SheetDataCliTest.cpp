@@ -29,39 +29,132 @@ protected:
   TScratchFolder Scratch;
 };
 
-TEST_F(SheetDataCliTest, FrameNamesFollowTheFormatInBothJsonShapes) {
+// Aseprite's shapes keep the numbered names Phaser's Aseprite reader looks frames up by; the
+// engine formats take names of any format, and use them everywhere they name a frame.
+TEST_F(SheetDataCliTest, FrameNamesFollowTheFormatWhereFramesAreFoundByName) {
   struct TCase {
     std::vector<std::string> Options;
     std::string FirstName;
     std::string LastName;
   };
-  const TCase Cases[] = {
+  const TCase NumberedCases[] = {{{"--data-format", "json-array"}, "0", "6"}, {{"--data-format", "json-hash"}, "0", "6"}};
+  const TCase NamedCases[] = {
       {{}, "0", "6"},
       {{"--filename-format", "{title} {frame}.{extension}"}, "walk 0.gif", "walk 6.gif"},
       {{"--filename-format", "{title}_{frame000}"}, "walk_000", "walk_006"},
   };
-  for (const TCase& C : Cases) {
-    for (const char* Shape : {"json-array", "json-hash"}) {
-      std::vector<std::string> Arguments = {"sheet", "walk.gif", "--force", "--data-format", Shape};
-      Arguments.insert(Arguments.end(), C.Options.begin(), C.Options.end());
-      const TCliRun R = Run(Arguments);
-      ASSERT_EQ(R.Code, 0) << R.Err;
-      const TJson Data = ParseFile("walk.json");
-      const TJson& Walk = Data["animations"]["walk"];
-      ASSERT_EQ(Walk.Items.size(), 7u) << Shape;
-      EXPECT_EQ(Walk[0].StringValue, C.FirstName) << Shape;
-      EXPECT_EQ(Walk[6].StringValue, C.LastName) << Shape;
-      if (std::string(Shape) == "json-hash") {
-        ASSERT_TRUE(Data["frames"].Has(C.LastName)) << C.LastName;
-        EXPECT_EQ(Data["frames"][C.LastName]["frame"]["y"].Int(), 64);
-        EXPECT_EQ(Data["frames"][C.LastName]["duration"].Int(), 80);
-      } else {
-        EXPECT_EQ(Data["frames"][6]["filename"].StringValue, C.LastName);
-      }
-      EXPECT_EQ(Data["meta"]["frameTags"][0]["name"].StringValue, "walk");
-      EXPECT_EQ(Data["meta"]["grid"]["frameCount"].Int(), 7);
+  for (const TCase& C : NumberedCases) {
+    std::vector<std::string> Arguments = {"sheet", "walk.gif", "--force"};
+    Arguments.insert(Arguments.end(), C.Options.begin(), C.Options.end());
+    const TCliRun R = Run(Arguments);
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TJson Data = ParseFile("walk.json");
+    const TJson& Walk = Data["animations"]["walk"];
+    ASSERT_EQ(Walk.Items.size(), 7u) << C.Options[1];
+    EXPECT_EQ(Walk[0].StringValue, C.FirstName);
+    EXPECT_EQ(Walk[6].StringValue, C.LastName);
+    if (C.Options[1] == "json-hash") {
+      ASSERT_TRUE(Data["frames"].Has(C.LastName)) << C.LastName;
+      EXPECT_EQ(Data["frames"][C.LastName]["frame"]["y"].Int(), 64);
+      EXPECT_EQ(Data["frames"][C.LastName]["duration"].Int(), 80);
+    } else {
+      EXPECT_EQ(Data["frames"][6]["filename"].StringValue, C.LastName);
     }
+    EXPECT_EQ(Data["meta"]["frameTags"][0]["name"].StringValue, "walk");
+    EXPECT_EQ(Data["meta"]["grid"]["frameCount"].Int(), 7);
   }
+  for (const TCase& C : NamedCases) {
+    std::vector<std::string> Arguments = {"sheet", "walk.gif", "--force", "--data-format", "phaser"};
+    Arguments.insert(Arguments.end(), C.Options.begin(), C.Options.end());
+    TCliRun R = Run(Arguments);
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TJson Atlas = ParseFile("walk.json");
+    const TJson& Frames = Atlas["textures"][0]["frames"];
+    ASSERT_EQ(Frames.Items.size(), 7u);
+    EXPECT_EQ(Frames[0]["filename"].StringValue, C.FirstName);
+    EXPECT_EQ(Frames[6]["filename"].StringValue, C.LastName);
+    EXPECT_EQ(Frames[6]["frame"]["y"].Int(), 64);
+    const TJson& Animation = ParseFile("walk.anims.json")["anims"][0];
+    EXPECT_EQ(Animation["key"].StringValue, "walk");
+    ASSERT_EQ(Animation["frames"].Items.size(), 7u);
+    EXPECT_EQ(Animation["frames"][6]["frame"].StringValue, C.LastName);
+    EXPECT_EQ(Animation["frames"][6]["key"].StringValue, "walk");
+    EXPECT_EQ(Animation["frames"][6]["duration"].Int(), 80);
+
+    Arguments[4] = "pixi";
+    R = Run(Arguments);
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TJson Sheet = ParseFile("walk.json");
+    // Without a format of its own, Pixi's names carry the title (its cache is shared by every file).
+    const std::string Last = C.Options.empty() ? "walk-6" : C.LastName;
+    ASSERT_TRUE(Sheet["frames"].Has(Last)) << Last;
+    EXPECT_EQ(Sheet["frames"][Last]["frame"]["y"].Int(), 64);
+    EXPECT_EQ(Sheet["frames"][Last]["duration"].Int(), 80);
+    EXPECT_EQ(Sheet["animations"]["walk"][6].StringValue, Last);
+    EXPECT_FALSE(Sheet["meta"].Has("related_multi_packs"));
+  }
+}
+
+// --frames plays the frames in the order given, a frame named twice twice; the sheet stores each
+// once, so the repeats share its rectangle.
+TEST_F(SheetDataCliTest, FramesPlayInTheOrderGiven) {
+  for (const char* Shape : {"json-array", "phaser", "pixi"}) {
+    const TCliRun R = Run({"sheet", "walk.gif", "--force", "--frames", "5,0-2,5", "--data-format", Shape, "-c", "10"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TJson Data = ParseFile("walk.json");
+    std::vector<int> Xs;
+    if (std::string(Shape) == "json-array") {
+      for (const TJson& F : Data["frames"].Items) Xs.push_back(F["frame"]["x"].Int());
+      EXPECT_EQ(Data["meta"]["frameTags"][0]["to"].Int(), 4);
+    } else if (std::string(Shape) == "phaser") {
+      for (const TJson& F : ParseFile("walk.anims.json")["anims"][0]["frames"].Items)
+        for (const TJson& G : Data["textures"][0]["frames"].Items)
+          if (G["filename"].StringValue == F["frame"].StringValue) Xs.push_back(G["frame"]["x"].Int());
+    } else {
+      for (const TJson& Name : Data["animations"]["walk"].Items) Xs.push_back(Data["frames"][Name.StringValue]["frame"]["x"].Int());
+    }
+    // Cells of 48 pixels in animation order: frames 0, 1, 2, 5.
+    EXPECT_EQ(Xs, (std::vector<int>{144, 0, 48, 96, 144})) << Shape;
+  }
+}
+
+// A sheet split by --max-size: Pixi gets one file per sheet, the first naming the others; Phaser
+// one texture per sheet in one atlas.
+TEST_F(SheetDataCliTest, EngineFormatsDescribeEverySheet) {
+  TCliRun R = Run({"sheet", "walk.gif", "--max-size", "100", "--data-format", "pixi"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_NE(R.Out.find("data: walk.json, walk-1.json"), std::string::npos) << R.Out;
+  const TJson First = ParseFile("walk.json");
+  const TJson Second = ParseFile("walk-1.json");
+  EXPECT_EQ(First["meta"]["image"].StringValue, "walk-0.png");
+  EXPECT_EQ(Second["meta"]["image"].StringValue, "walk-1.png");
+  ASSERT_EQ(First["meta"]["related_multi_packs"].Items.size(), 1u);
+  EXPECT_EQ(First["meta"]["related_multi_packs"][0].StringValue, "walk-1.json");
+  EXPECT_FALSE(Second.Has("animations"));
+  EXPECT_EQ(First["frames"].Members.size() + Second["frames"].Members.size(), 7u);
+  for (const TJson& Name : First["animations"]["walk"].Items)
+    EXPECT_TRUE(First["frames"].Has(Name.StringValue) != Second["frames"].Has(Name.StringValue)) << Name.StringValue;
+
+  R = Run({"sheet", "walk.gif", "--max-size", "100", "--data-format", "phaser", "--force", "--json"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_NE(R.Out.find("\"moreData\": [\"walk.anims.json\"]"), std::string::npos) << R.Out;
+  const TJson Atlas = ParseFile("walk.json");
+  ASSERT_EQ(Atlas["textures"].Items.size(), 2u);
+  EXPECT_EQ(Atlas["textures"][1]["image"].StringValue, "walk-1.png");
+  EXPECT_EQ(Atlas["textures"][0]["frames"].Items.size(), 6u);
+  EXPECT_EQ(Atlas["textures"][1]["frames"].Items.size(), 1u);
+  EXPECT_EQ(Atlas["textures"][1]["frames"][0]["filename"].StringValue, "6");
+  // walk.gif loops for ever.
+  EXPECT_EQ(ParseFile("walk.anims.json")["anims"][0]["repeat"].Int(), -1);
+}
+
+// Pixel art and enlarged sheets are drawn without smoothing; the page can show them larger.
+TEST_F(SheetDataCliTest, StylesheetKeepsPixelArtSharp) {
+  TCliRun R = Run({"sheet", "walk.gif", "--data-format", "css", "--html", "--html-zoom", "3"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_NE(Text("walk.css").find("image-rendering: pixelated;"), std::string::npos) << Text("walk.css");
+  EXPECT_NE(Text("walk.html").find("<div class=\"walk\" style=\"zoom: 3\"></div>"), std::string::npos)
+      << Text("walk.html");
 }
 
 // Each format gets its own extension beside the sheet, or the name --data gives it.
@@ -110,6 +203,10 @@ TEST_F(SheetDataCliTest, UsageErrorsNameTheProblem) {
   const TCase Cases[] = {
       {{"--filename-format", "{title}"}, "needs {frame}"},
       {{"--filename-format", "{frame}{nr}"}, "unknown token {nr}"},
+      {{"--filename-format", "{title}_{frame}"}, "--data-format phaser or pixi"},
+      {{"--filename-format", "{frame0}", "--data-format", "json-hash"}, "json-hash keeps Aseprite's frame numbers"},
+      {{"--filename-format", "f{frame}", "--data-format", "godot"}, "godot data names no frames"},
+      {{"--html-zoom", "2"}, "--html-zoom"},
       {{"--data-format", "xml"}, "--data-format"},
       {{"--html"}, "--html"},
       {{"--html", "--data-format", "godot"}, "--data-format css"},

@@ -1,82 +1,114 @@
-// Phaser 3 loads each of our sheets with its data as an atlas, creates the animation with
-// createFromAseprite, and plays it: every frame in order, each for the file's delay, and every
-// frame Phaser cuts out of the sheets equal to the composed frame.
+// Phaser 3 loads our data as its README lines do, with Phaser's own loader and nothing changed:
+// the phaser format through load.multiatlas and load.animation (every layout, sheets split by
+// --max-size, custom frame names, frames reordered), and a single sheet of Aseprite's shapes
+// through load.aseprite and createFromAseprite. Each animation is played: every frame in order,
+// each for the file's delay, and every frame Phaser cuts out of the sheets equal to the
+// composed frame it stands for.
 'use strict';
-const fs = require('fs');
 const path = require('path');
+const { pathToFileURL } = require('url');
 const S = require('./support.cjs');
-const { makeWindow, runScript, loadImage } = require('./jsdom-window.cjs');
+const { makeWindow, runScript } = require('./jsdom-window.cjs');
 
-const window = makeWindow();
+const setup = S.prepare();
+const window = makeWindow(setup.folder);
 runScript(window, path.join(S.modules, 'phaser/dist/phaser.js'));
 const Phaser = window.Phaser;
-
-// The cases: each layout as json-array, the grid also as json-hash.
-const cases = Object.keys(S.layouts).map((layout) => ({ layout, shape: 'json-array' }));
-cases.push({ layout: 'grid', shape: 'json-hash' });
+const url = (file) => pathToFileURL(file).href;
 
 function bootScene() {
   return new Promise((resolve) => {
     new Phaser.Game({
       type: Phaser.HEADLESS, width: 64, height: 64, banner: false, audio: { noAudio: true },
+      // jsdom has no object URLs for images loaded as blobs; an image element reads the file.
+      loader: { imageLoadType: 'HTMLImageElement' },
       scene: { create() { resolve(this); } },
     });
   });
 }
 
-// Several sheets become one texture with a source per sheet, each with the frames it holds: the
-// way Phaser takes a multi-image atlas.
-async function addTexture(scene, key, data, folder) {
-  const names = data.meta.images ? data.meta.images.map((i) => i.image) : [data.meta.image];
-  const images = await Promise.all(names.map((name) => loadImage(window, path.join(folder, name))));
-  if (names.length === 1) {
-    scene.textures.addAtlas(key, images[0], data);
-  } else {
-    const parts = names.map((name) => ({ frames: S.frameList(data).filter((f) => f.image === name), meta: data.meta }));
-    scene.textures.addAtlasJSONArray(key, images, parts);
-  }
-  return names.map((name) => S.readPng(path.join(folder, name)));
+// Runs Queue (which adds files to the scene's loader) and waits for the loader to finish.
+function load(scene, queue) {
+  return new Promise((resolve, reject) => {
+    const failed = [];
+    scene.load.on('loaderror', (file) => failed.push(file.url));
+    scene.load.once('complete', () => {
+      scene.load.off('loaderror');
+      failed.length ? reject(new Error('Phaser could not load ' + failed.join(', '))) : resolve();
+    });
+    queue(scene.load);
+    scene.load.start();
+  });
 }
 
-async function checkCase(scene, setup, { layout, shape }) {
-  const label = `${layout} (${shape})`;
-  const dataFile = S.makeSheet(setup, layout, ['--data-format', shape], 'json', shape);
-  const data = JSON.parse(fs.readFileSync(dataFile, 'utf8'));
-  const key = label;
-  const sheets = await addTexture(scene, key, data, path.dirname(dataFile));
-  scene.cache.json.add(key, data);
+// Every case loads under the file's title, the texture key the animation file names.
+function forget(scene) {
   scene.anims.remove(S.title);
-  const animations = scene.anims.createFromAseprite(key);
-  if (!S.check(animations.length === 1, `${label}: ${animations.length} animations instead of 1`)) return;
-  const animation = animations[0];
-  S.check(animation.key === S.title, `${label}: the animation is called ${animation.key}`);
-  const names = animation.frames.map((f) => f.textureFrame);
-  if (!S.check(JSON.stringify(names) === JSON.stringify(S.delaysMs.map((_, i) => String(i))), `${label}: frames ${names}`)) return;
-  const durations = animation.frames.map((f) => f.duration);
-  S.check(JSON.stringify(durations) === JSON.stringify(S.delaysMs), `${label}: durations ${durations}`);
+  if (scene.textures.exists(S.title)) scene.textures.remove(S.title);
+  for (const key of scene.cache.json.getKeys()) scene.cache.json.remove(key);
+}
+
+// The animation played and cut: Played lists the composed frames it must show, in order.
+function checkAnimation(scene, label, animation, played, repeat) {
+  const frames = animation.frames;
+  if (!S.check(frames.length === played.length, `${label}: ${frames.length} frames instead of ${played.length}`)) return;
+  const durations = frames.map((f) => f.duration);
+  const delays = played.map((i) => S.delaysMs[i]);
+  S.check(JSON.stringify(durations) === JSON.stringify(delays), `${label}: durations ${durations}, not ${delays}`);
+  if (repeat !== undefined) S.check(animation.repeat === repeat, `${label}: repeat ${animation.repeat}, not ${repeat}`);
 
   // Each frame as Phaser cuts it: its rectangle on its sheet, put back at its place in the full frame.
-  const texture = scene.textures.get(key);
-  names.forEach((name, i) => {
-    const f = texture.get(name);
-    const rebuilt = S.frameFromSheet(sheets[f.sourceIndex], { x: f.cutX, y: f.cutY, w: f.cutWidth, h: f.cutHeight },
+  const texture = scene.textures.get(S.title);
+  frames.forEach((animationFrame, i) => {
+    const f = animationFrame.frame;
+    const sheet = S.readPng(texture.source[f.sourceIndex].image.file);
+    const rebuilt = S.frameFromSheet(sheet, { x: f.cutX, y: f.cutY, w: f.cutWidth, h: f.cutHeight },
       { x: f.x, y: f.y }, { w: f.realWidth, h: f.realHeight });
-    S.check(S.differentPixels(rebuilt, setup.frames[i]) === 0, `${label}: frame ${i} as Phaser cuts it differs from the composed frame`);
+    S.check(S.differentPixels(rebuilt, setup.frames[played[i]]) === 0,
+      `${label}: frame ${i} as Phaser cuts it differs from composed frame ${played[i]}`);
   });
 
   // Playing: in the middle of each frame's time the sprite shows that frame.
-  const sprite = scene.add.sprite(0, 0, key);
+  const sprite = scene.add.sprite(0, 0, S.title);
   sprite.play(S.title);
   let now = 0;
-  for (const [i, moment] of S.timeline(S.delaysMs).entries()) {
+  for (const [i, moment] of S.timeline(delays).entries()) {
     while (now < moment.middle) { sprite.anims.update(now, 1); now += 1; }
-    S.check(sprite.frame.name === String(i), `${label}: at ${now} ms Phaser shows frame ${sprite.frame.name}, not ${i}`);
+    S.check(sprite.frame.name === frames[i].textureFrame,
+      `${label}: at ${now} ms Phaser shows frame ${sprite.frame.name}, not ${frames[i].textureFrame}`);
   }
+  sprite.destroy();
+}
+
+async function checkPhaserFormat(scene, run) {
+  const label = `${run.name} (phaser)`;
+  const made = S.makeRun(setup, run, 'phaser');
+  forget(scene);
+  await load(scene, (loader) => {
+    loader.multiatlas(S.title, url(made.data), url(made.folder) + '/');
+    loader.animation(S.title + '-anims', url(made.data.replace(/\.json$/, '.anims.json')));
+  });
+  const texture = scene.textures.get(S.title);
+  S.check(made.sheets.length >= run.pages, `${label}: ${made.sheets.length} sheets, fewer than ${run.pages}`);
+  S.check(texture.source.length === made.sheets.length, `${label}: ${texture.source.length} sources for ${made.sheets.length} sheets`);
+  const animation = scene.anims.get(S.title);
+  // The test animation loops for ever.
+  if (S.check(animation, `${label}: no animation ${S.title}`)) checkAnimation(scene, label, animation, run.frames, -1);
+}
+
+async function checkAsepriteShape(scene, shape) {
+  const label = `grid (${shape}, load.aseprite)`;
+  const made = S.makeRun(setup, { name: 'aseprite', args: [] }, shape);
+  forget(scene);
+  await load(scene, (loader) => loader.aseprite(S.title, url(path.join(made.folder, made.sheets[0])), url(made.data)));
+  const animations = scene.anims.createFromAseprite(S.title);
+  if (S.check(animations.length === 1, `${label}: ${animations.length} animations instead of 1`))
+    checkAnimation(scene, label, animations[0], S.runs[0].frames);
 }
 
 (async () => {
-  const setup = S.prepare();
   const scene = await bootScene();
-  for (const c of cases) await checkCase(scene, setup, c);
+  for (const run of S.runs) await checkPhaserFormat(scene, run);
+  for (const shape of ['json-array', 'json-hash']) await checkAsepriteShape(scene, shape);
   S.finish('Phaser ' + Phaser.VERSION);
 })().catch((error) => { console.error(error); process.exit(1); });

@@ -1,75 +1,77 @@
-// PixiJS 7 reads each of our sheets with its data as a Spritesheet, finds the animation in the
-// data's animations map, and an AnimatedSprite plays it with the frames' durations: every frame
-// in order, each for the file's delay, and every texture equal to the composed frame.
+// PixiJS loads our pixi data as its README lines do, with Assets.load and nothing changed: the
+// first sheet's file brings the others (meta.related_multi_packs), the animation's frames are
+// found on every sheet by the names of the "animations" map, and an AnimatedSprite plays them
+// with the durations beside them. Every layout, sheets split by --max-size, custom frame names
+// and frames reordered; every frame in order, each for the file's delay, and every texture equal
+// to the composed frame it stands for. The package is PixiJS 7, or the one PIXI_PACKAGE names
+// (pixi8.test.cjs: PixiJS 8).
 'use strict';
-const fs = require('fs');
 const path = require('path');
+const { pathToFileURL } = require('url');
 const S = require('./support.cjs');
-const { makeWindow, runScript, loadImage } = require('./jsdom-window.cjs');
+const { makeWindow, runScript } = require('./jsdom-window.cjs');
 
-const window = makeWindow();
-runScript(window, path.join(S.modules, 'pixi.js/dist/pixi.js'));
+const setup = S.prepare();
+const window = makeWindow(setup.folder);
+runScript(window, path.join(S.modules, process.env.PIXI_PACKAGE || 'pixi.js', 'dist/pixi.js'));
 const PIXI = window.PIXI;
+const major = Number(PIXI.VERSION.split('.')[0]);
+// jsdom has neither workers nor image bitmaps: images load as image elements.
+PIXI.Assets.setPreferences({ preferWorkers: false, preferCreateImageBitmap: false });
 
-const cases = Object.keys(S.layouts).map((layout) => ({ layout, shape: 'json-hash' }));
-cases.push({ layout: 'grid', shape: 'json-array' });
-
-// One Spritesheet per sheet image, each given the frames it holds (Pixi's way with several
-// images); the animation's textures are then looked up by name across them.
-async function parseSheets(data, folder) {
-  const names = data.meta.images ? data.meta.images.map((i) => i.image) : [data.meta.image];
-  const textures = {};
-  let animations = null;
-  for (const name of names) {
-    const image = await loadImage(window, path.join(folder, name));
-    const part = names.length === 1 ? data
-      : { ...data, frames: Object.fromEntries(S.frameList(data).filter((f) => f.image === name).map((f) => [f.filename, f])), animations: {} };
-    const sheet = new PIXI.Spritesheet(new PIXI.BaseTexture(image), part);
-    await sheet.parse();
-    Object.assign(textures, sheet.textures);
-    if (names.length === 1) animations = sheet.animations;
-  }
-  if (!animations)
-    animations = Object.fromEntries(Object.entries(data.animations).map(([key, list]) => [key, list.map((n) => textures[n])]));
-  return { names, textures, animations };
+// The texture's sheet image and its rectangles, in the terms of either version.
+function textureParts(texture) {
+  const image = major >= 8 ? texture.source.resource : texture.baseTexture.resource.source;
+  return { file: image.file, frame: texture.frame, trim: texture.trim, orig: texture.orig };
 }
 
-async function checkCase(setup, { layout, shape }) {
-  const label = `${layout} (${shape})`;
-  const dataFile = S.makeSheet(setup, layout, ['--data-format', shape], 'json', shape);
-  const folder = path.dirname(dataFile);
-  const data = JSON.parse(fs.readFileSync(dataFile, 'utf8'));
-  PIXI.utils.clearTextureCache(); // every case names its frames "0", "1", ... again
-  const { names, animations } = await parseSheets(data, folder);
-  const sheets = names.map((name) => S.readPng(path.join(folder, name)));
-  const walk = animations[S.title];
-  if (!S.check(walk && walk.length === S.delaysMs.length && walk.every(Boolean), `${label}: animation ${S.title} has ${walk && walk.filter(Boolean).length} frames`)) return;
+// One millisecond of Pixi's ticker, in the form AnimatedSprite.update takes in either version.
+const oneMs = major >= 8 ? { deltaTime: 60 / 1000, deltaMS: 1, elapsedMS: 1 } : 60 / 1000;
 
-  const frames = S.frameList(data);
-  walk.forEach((texture, i) => {
-    S.check(texture.textureCacheIds.includes(String(i)), `${label}: texture ${i} is ${texture.textureCacheIds}`);
-    const sheet = sheets[names.indexOf(frames[i].image || data.meta.image)];
-    S.check(sheet && texture.baseTexture.width === sheet.width, `${label}: texture ${i} is on the wrong sheet`);
-    // The texture's frame on its sheet, placed by its trim in the original frame size.
-    const trim = texture.trim || { x: 0, y: 0 };
-    const rebuilt = S.frameFromSheet(sheet, { x: texture.frame.x, y: texture.frame.y, w: texture.frame.width, h: texture.frame.height },
-      { x: trim.x, y: trim.y }, { w: texture.orig.width, h: texture.orig.height });
-    S.check(S.differentPixels(rebuilt, setup.frames[i]) === 0, `${label}: texture ${i} differs from the composed frame`);
+async function checkRun(run) {
+  const label = `${run.name} (pixi)`;
+  const made = S.makeRun(setup, run, 'pixi');
+
+  // The README's lines.
+  const url = pathToFileURL(made.data).href;
+  const sheet = await PIXI.Assets.load(url);
+  const sheets = [sheet, ...(sheet.linkedSheets || [])];
+  const names = sheet.data.animations[S.title];
+  const frames = names.map((name) => {
+    const page = sheets.find((s) => s.textures[name]);
+    return page && { texture: page.textures[name], time: page.data.frames[name].duration };
   });
 
-  // Pixi keeps no durations in a Spritesheet: the data's are given to the sprite with the frames.
-  const sprite = new PIXI.AnimatedSprite(walk.map((texture, i) => ({ texture, time: frames[i].duration })), false);
-  S.check(JSON.stringify(frames.map((f) => f.duration)) === JSON.stringify(S.delaysMs), `${label}: durations ${frames.map((f) => f.duration)}`);
+  S.check(made.sheets.length >= run.pages, `${label}: ${made.sheets.length} sheets, fewer than ${run.pages}`);
+  S.check(sheets.length === made.sheets.length, `${label}: Pixi loaded ${sheets.length} of ${made.sheets.length} sheets`);
+  if (!S.check(frames.length === run.frames.length && frames.every(Boolean),
+    `${label}: ${frames.filter(Boolean).length} frames found, not ${run.frames.length}`)) return;
+  const delays = run.frames.map((i) => S.delaysMs[i]);
+  const times = frames.map((f) => f.time);
+  S.check(JSON.stringify(times) === JSON.stringify(delays), `${label}: durations ${times}, not ${delays}`);
+
+  frames.forEach(({ texture }, i) => {
+    // The texture's frame on its sheet, placed by its trim in the original frame size.
+    const { file, frame, trim, orig } = textureParts(texture);
+    const rebuilt = S.frameFromSheet(S.readPng(file), { x: frame.x, y: frame.y, w: frame.width, h: frame.height },
+      { x: trim ? trim.x : 0, y: trim ? trim.y : 0 }, { w: orig.width, h: orig.height });
+    S.check(S.differentPixels(rebuilt, setup.frames[run.frames[i]]) === 0,
+      `${label}: texture ${i} differs from composed frame ${run.frames[i]}`);
+  });
+
+  const sprite = new PIXI.AnimatedSprite(frames, false);
   sprite.play();
   let now = 0;
-  for (const [i, moment] of S.timeline(S.delaysMs).entries()) {
-    while (now < moment.middle) { sprite.update(60 / 1000); now += 1; } // one millisecond in Pixi's ticks
+  for (const [i, moment] of S.timeline(delays).entries()) {
+    while (now < moment.middle) { sprite.update(oneMs); now += 1; }
     S.check(sprite.currentFrame === i, `${label}: at ${now} ms Pixi shows frame ${sprite.currentFrame}, not ${i}`);
   }
+  sprite.destroy();
+  // Every run names its frames alike; the next one loads into an empty cache.
+  await PIXI.Assets.unload(url);
 }
 
 (async () => {
-  const setup = S.prepare();
-  for (const c of cases) await checkCase(setup, c);
+  for (const run of S.runs) await checkRun(run);
   S.finish('PixiJS ' + PIXI.VERSION);
 })().catch((error) => { console.error(error); process.exit(1); });

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one engine test (phaser, pixi, godot or css) for CTest: installs the npm packages of the
+# Runs one engine test (phaser, pixi, pixi8, godot or css) for CTest: installs the npm packages of the
 # lockfile into the build folder first (once, shared by the tests, whichever starts first), and
 # skips with the reason (exit 77) when Node.js, npm, Chromium or the packages are not to be had.
 # Usage: run-suite.sh SUITE TESSARY BUILD_FOLDER

@@ -20,14 +20,27 @@ const boxes = [
 ];
 const title = 'beat';
 
-// The layouts the engines are tried on; "multi" splits the frames over several sheets.
+// The layouts the engines are tried on; "multi" splits the frames over three sheets (two cells
+// of 24 x 20 fit in 40 pixels), "packed-multi" the trimmed pieces over several.
 const layouts = {
   grid: [],
   trim: ['--trim'],
   packed: ['--sheet-type', 'packed'],
   merge: ['--merge-duplicates'],
-  multi: ['--max-size', '48'],
+  multi: ['--max-size', '40'],
+  'packed-multi': ['--sheet-type', 'packed', '--merge-duplicates', '--max-size', '16'],
 };
+
+// What the engine formats are tried on: each layout playing every frame, and frames of other
+// names and in another order. Frames: the animation's frames as they play; Pages: the fewest
+// sheets the run must make.
+const everyFrame = boxes.map((_, i) => i);
+const runs = [
+  ...Object.entries(layouts).map(([name, args]) => ({ name, args, frames: everyFrame, pages: name === 'multi' ? 3 : 1 })),
+  { name: 'named', args: ['--max-size', '40', '--filename-format', '{title}_{frame000}.{extension}'], frames: everyFrame, pages: 3 },
+  // A frame named twice plays twice.
+  { name: 'reordered', args: ['--frames', '4,0-2,4', '--sheet-type', 'packed'], frames: [4, 0, 1, 2, 4], pages: 1 },
+];
 
 function makeAnimation(folder) {
   const gif = path.join(folder, title + '.gif');
@@ -55,6 +68,16 @@ function makeSheet(setup, layout, dataArgs, extension, variant = extension) {
   fs.mkdirSync(out);
   execFileSync(tessary, ['sheet', setup.gif, '-o', path.join(out, title + '.png'), '-q', ...layouts[layout], ...dataArgs]);
   return path.join(out, title + '.' + extension);
+}
+
+// Runs tessary sheet with the options of Run and the data format, into a folder of its own;
+// returns where the data went and the sheets written.
+function makeRun(setup, run, format) {
+  const out = path.join(setup.folder, run.name + '-' + format);
+  fs.mkdirSync(out);
+  execFileSync(tessary, ['sheet', setup.gif, '-o', path.join(out, title + '.png'), '-q', '--data-format', format, ...run.args]);
+  const sheets = fs.readdirSync(out).filter((name) => name.endsWith('.png')).sort();
+  return { folder: out, data: path.join(out, title + '.json'), sheets };
 }
 
 function readPng(file) {
@@ -118,6 +141,6 @@ function frameList(data) {
 }
 
 module.exports = {
-  title, layouts, delaysMs, prepare, makeSheet, readPng, frameFromSheet, differentPixels, timeline, check, finish,
+  title, layouts, runs, makeRun, delaysMs, prepare, makeSheet, readPng, frameFromSheet, differentPixels, timeline, check, finish,
   frameList, modules: process.env.ENGINE_MODULES || path.join(__dirname, 'node_modules'),
 };

@@ -1,5 +1,5 @@
-// The sheet data writers on descriptions made by hand: frame names, the two JSON shapes, the
-// Godot resource and the stylesheet, including trimmed frames and sheets split over several
+// The sheet data writers on descriptions made by hand: frame names, the JSON shapes (Aseprite's,
+// Phaser's and Pixi's), the Godot resource and the stylesheet, including trimmed frames and sheets split over several
 // images, which the grid layout alone does not produce.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include "MiniJson.h"
 #include "SheetData.h"
 #include "SheetDataCss.h"
+#include "SheetDataPhaser.h"
+#include "SheetDataPixi.h"
 
 namespace {
 
@@ -236,6 +238,115 @@ TEST(SheetDataCssTest, ClassNamesAndUrlsSurviveAnyFileName) {
   EXPECT_TRUE(Contains(Page, "<title>a&lt;b&gt;</title>")) << Page;
   EXPECT_TRUE(Contains(Page, "<link rel=\"stylesheet\" href=\"a%20b.css\">")) << Page;
   EXPECT_TRUE(Contains(Page, "<div class=\"a-b-\"></div>")) << Page;
+}
+
+} // namespace
+
+namespace {
+
+// Phaser: one texture per image holding its frames, and an animation naming them by key.
+TEST(SheetDataPhaserTest, AtlasHasATexturePerImageAndTheAnimationNamesItsFrames) {
+  TSheetDescription D = TrimmedOnTwoImages();
+  D.Plays = 3;
+  const std::vector<TSheetDataFile> Files = MakeSheetDataFiles(D, TSheetDataFormat::Phaser, "out/walk.json");
+  ASSERT_EQ(Files.size(), 2u);
+  EXPECT_EQ(Files[1].Name, "out/walk.anims.json");
+  const TJson Atlas = Parse(Files[0].Text);
+  ASSERT_EQ(Atlas["textures"].Items.size(), 2u);
+  EXPECT_EQ(Atlas["textures"][1]["image"].StringValue, "walk-1.png");
+  EXPECT_EQ(Atlas["textures"][1]["size"]["w"].Int(), 4);
+  ASSERT_EQ(Atlas["textures"][0]["frames"].Items.size(), 2u);
+  ASSERT_EQ(Atlas["textures"][1]["frames"].Items.size(), 1u);
+  const TJson& Last = Atlas["textures"][1]["frames"][0];
+  EXPECT_EQ(Last["filename"].StringValue, "2");
+  EXPECT_EQ(Last["spriteSourceSize"]["x"].Int(), 5);
+  EXPECT_EQ(Last["sourceSize"]["w"].Int(), 10);
+  const TJson Animation = Parse(Files[1].Text)["anims"][0];
+  EXPECT_EQ(Animation["key"].StringValue, "walk");
+  EXPECT_EQ(Animation["type"].StringValue, "frame");
+  EXPECT_EQ(Animation["repeat"].Int(), 2);
+  EXPECT_EQ(Animation["duration"].Int(), 350);
+  ASSERT_EQ(Animation["frames"].Items.size(), 3u);
+  EXPECT_EQ(Animation["frames"][1]["frame"].StringValue, "1");
+  EXPECT_EQ(Animation["frames"][1]["duration"].Int(), 200);
+  D.Plays = 0;
+  EXPECT_EQ(Parse(MakePhaserAnimations(D))["anims"][0]["repeat"].Int(), -1);
+  D.Plays = 1;
+  EXPECT_EQ(Parse(MakePhaserAnimations(D))["anims"][0]["repeat"].Int(), 0);
+}
+
+// Pixi: a file per image, the first naming the others and holding the animation.
+TEST(SheetDataPixiTest, EveryImageGetsAFileAndTheFirstLinksTheOthers) {
+  const TSheetDescription D = TrimmedOnTwoImages();
+  const std::vector<TSheetDataFile> Files = MakeSheetDataFiles(D, TSheetDataFormat::Pixi, "out/walk.json");
+  ASSERT_EQ(Files.size(), 2u);
+  EXPECT_EQ(Files[1].Name, "out/walk-1.json");
+  const TJson First = Parse(Files[0].Text);
+  const TJson Second = Parse(Files[1].Text);
+  EXPECT_EQ(First["meta"]["image"].StringValue, "walk.png");
+  EXPECT_EQ(Second["meta"]["image"].StringValue, "walk-1.png");
+  EXPECT_EQ(Second["meta"]["size"]["h"].Int(), 3);
+  ASSERT_EQ(First["meta"]["related_multi_packs"].Items.size(), 1u);
+  EXPECT_EQ(First["meta"]["related_multi_packs"][0].StringValue, "walk-1.json");
+  EXPECT_FALSE(Second["meta"].Has("related_multi_packs"));
+  EXPECT_EQ(First["frames"].Members.size(), 2u);
+  ASSERT_TRUE(Second["frames"].Has("2"));
+  EXPECT_EQ(Second["frames"]["2"]["duration"].Int(), 50);
+  ASSERT_EQ(First["animations"]["walk"].Items.size(), 3u);
+  EXPECT_FALSE(Second.Has("animations"));
+  // One image, one file.
+  EXPECT_EQ(MakeSheetDataFiles(ThreeFrames(), TSheetDataFormat::Pixi, "walk.json").size(), 1u);
+}
+
+// A sheet result of frames 0 to 3 placed in animation order, 16 pixels apart.
+TSheetResult FourPlacedFrames(int32_t Width, int32_t Height) {
+  TSheetResult R;
+  R.Info.Width = Width;
+  R.Info.Height = Height;
+  R.Info.FrameCount = 4;
+  R.Info.Delays = {10, 20, 30, 40};
+  R.Sheets = {{64, 16}};
+  for (int32_t Frame = 0; Frame < 4; ++Frame) {
+    TPlacedFrame P;
+    P.Frame = P.Cell = Frame;
+    P.X = 16 * Frame;
+    P.Width = P.SourceWidth = P.Height = P.SourceHeight = 16;
+    R.PlacedFrames.push_back(Frame);
+    R.Placements.push_back(P);
+  }
+  return R;
+}
+
+TEST(DescribeSheetTest, FramesFollowThePlayingOrderAndRepeatsShareTheirPlace) {
+  const TSheetDescription D = DescribeSheet(FourPlacedFrames(16, 16), "walk.gif", {"walk.png"}, "{frame}", {3, 0, 1, 3});
+  std::vector<int32_t> Xs, Durations;
+  std::vector<std::string> Names;
+  for (const TSheetDataFrame& F : D.Frames) {
+    Xs.push_back(F.X);
+    Durations.push_back(F.DurationMs);
+    Names.push_back(F.Name);
+  }
+  EXPECT_EQ(Xs, (std::vector<int32_t>{48, 0, 16, 48}));
+  EXPECT_EQ(Durations, (std::vector<int32_t>{40, 10, 20, 40}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"0", "1", "2", "3"}));
+  // A frame not on the sheet (dropped while decoding) is left out.
+  TSheetResult Dropped = FourPlacedFrames(16, 16);
+  Dropped.Placements.erase(Dropped.Placements.begin() + 1);
+  EXPECT_EQ(DescribeSheet(Dropped, "walk.gif", {"walk.png"}, "{frame}", {3, 1, 0}).Frames.size(), 2u);
+}
+
+// Small frames, or enlarged ones, are pixel art the browser must not smooth.
+TEST(DescribeSheetTest, SmallOrScaledFramesArePixelated) {
+  const struct {
+    int32_t Width, Height, Scale;
+    bool Pixelated;
+  } Cases[] = {{16, 16, 1, true}, {256, 256, 1, true}, {257, 16, 1, false}, {640, 480, 1, false}, {640, 480, 2, true}};
+  for (const auto& C : Cases) {
+    const TSheetDescription D =
+        DescribeSheet(FourPlacedFrames(C.Width, C.Height), "walk.gif", {"walk.png"}, "{frame}", {}, C.Scale);
+    EXPECT_EQ(D.Pixelated, C.Pixelated) << C.Width << " x " << C.Height << " scale " << C.Scale;
+    EXPECT_EQ(Contains(MakeSheetData(D, TSheetDataFormat::Css), "image-rendering: pixelated;"), C.Pixelated);
+  }
 }
 
 } // namespace

@@ -82,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Lists, FrameSelectionTest,
                                          TSelectionCase{"4-4", 5, {4}},
                                          TSelectionCase{"9", 10, {9}}));
 
+// The playing order keeps the list's order and its repeats.
+TEST(FramePlayingOrder, KeepsTheOrderGiven) {
+  const TSelectionCase Cases[] = {{"5,0-2", 6, {5, 0, 1, 2}}, {"1,1", 2, {1, 1}}, {"3-4, 0 ,4", 5, {3, 4, 0, 4}}};
+  for (const TSelectionCase& C : Cases) EXPECT_EQ(FramePlayingOrder(ParseFrameSelection(C.Text), C.FrameCount), C.Frames) << C.Text;
+  EXPECT_EQ(FramePlayingOrder({}, 3), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_THROW(FramePlayingOrder(ParseFrameSelection("2,3"), 3), EImagingError);
+}
+
 TEST(FrameSelectionErrors, MalformedListsAreRefused) {
   for (const char* Text : {"", " ", "a", "1,,2", "3-1", "-2", "2-", "1-2-3", "1.5", "99999999999", ","})
     EXPECT_THROW(ParseFrameSelection(Text), EImagingError) << '"' << Text << '"';
