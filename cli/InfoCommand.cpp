@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FrameSource.h"
+#include "ImagingOptions.h"
 #include "PixelLimit.h"
 #include "PlainMessage.h"
 #include "SheetData.h"
@@ -39,6 +40,8 @@ int RunInfoCommand(const TInfoCommandOptions& O) {
     if (CheckFrames)
       while (Source->NextFrame(Frame)) {
       }
+    else // refused as composing a frame would refuse it, though nothing is composed
+      CheckPixelCountLimit(Source->Info().Width, Source->Info().Height, "The canvas");
   } catch (const std::exception& E) {
     PrintError(O.Input + ": " + PlainReason(E.what()));
     return ExitSomeFailed;
