@@ -132,42 +132,74 @@ struct TLibdeflateState {
 };
 
 // Making the tables for every small image of a batch (the frames command writes thousands) cost
-// more than compressing the images: each thread keeps the state it used last.
+// more than compressing the images: each thread keeps the state it used last (and the one of the
+// second level, see below).
 thread_local TLibdeflateState KeptLibdeflateState;
+thread_local TLibdeflateState KeptDenseLibdeflateState;
+
+// A libdeflate engine at Level, taken from Kept when it is at that level.
+TLibdeflateState TakeLibdeflateState(TLibdeflateState& Kept, int32_t Level) {
+  TLibdeflateState State;
+  if (Kept.Compressor && Kept.Level == Level) State = std::move(Kept);
+  if (!State.Compressor) {
+    State.Compressor.reset(libdeflate_alloc_compressor(Level));
+    State.Level = Level;
+  }
+  if (!State.Compressor) throw EZCompressionError("libdeflate could not start (out of memory?).");
+  return State;
+}
+
+// Compresses Data into State's room; the bytes written.
+size_t CompressWith(TLibdeflateState& State, const uint8_t* Data, size_t Length) {
+  // The worst case is the chunk's size and more, but sheets compress a hundredfold: room is
+  // kept uninitialised, so only the pages written are ever touched.
+  const size_t Bound = libdeflate_deflate_compress_bound(State.Compressor.get(), Length);
+  if (State.RoomSize < Bound) {
+    State.Room.reset(new uint8_t[Bound]);
+    State.RoomSize = Bound;
+  }
+  const size_t Written = libdeflate_deflate_compress(State.Compressor.get(), Data, Length, State.Room.get(), Bound);
+  if (Written == 0) throw EZCompressionError("libdeflate failed while compressing.");
+  return Written;
+}
 
 // libdeflate compresses a whole buffer into a complete stream and takes no dictionary: each chunk
 // starts afresh (chunks are megabytes, so matches lost at their starts cost a fraction of a per
 // cent), and a chunk other than the last is made to go on (DeflateStreamEnd.h).
+//
+// DenseLevel, when above 0: a chunk that Level shrinks below a quarter of its size is compressed
+// again at DenseLevel. Flat-coloured sheets gain from a longer match search (level 8 writes 4 %
+// fewer bytes than level 6 on the cartoon RGBA sheet of bench/whole_process.sh, where level 6
+// writes more than ImageMagick) and compress fast at any level; photo-like rows do not shrink
+// that far, and there level 8 takes twice level 6's time for no fewer bytes (1.0001 times them
+// on the photo-like RGBA sheet of bench/whole_process/make_photo_inputs.sh).
 class TLibdeflateChunkCompressor : public TChunkCompressor {
 public:
-  explicit TLibdeflateChunkCompressor(int32_t Level) {
-    if (KeptLibdeflateState.Compressor && KeptLibdeflateState.Level == Level) F = std::move(KeptLibdeflateState);
-    if (!F.Compressor) {
-      F.Compressor.reset(libdeflate_alloc_compressor(Level));
-      F.Level = Level;
-    }
-    if (!F.Compressor) throw EZCompressionError("libdeflate could not start (out of memory?).");
+  explicit TLibdeflateChunkCompressor(int32_t Level, int32_t DenseLevel = 0)
+      : F(TakeLibdeflateState(KeptLibdeflateState, Level)), FDenseLevel(DenseLevel) {}
+  ~TLibdeflateChunkCompressor() override {
+    KeptLibdeflateState = std::move(F);
+    if (FDense.Compressor) KeptDenseLibdeflateState = std::move(FDense);
   }
-  ~TLibdeflateChunkCompressor() override { KeptLibdeflateState = std::move(F); }
 
   void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last,
                 std::vector<uint8_t>& Output) override {
-    // The worst case is the chunk's size and more, but sheets compress a hundredfold: room is
-    // kept uninitialised, so only the pages written are ever touched.
-    const size_t Bound = libdeflate_deflate_compress_bound(F.Compressor.get(), Length);
-    if (F.RoomSize < Bound) {
-      F.Room.reset(new uint8_t[Bound]);
-      F.RoomSize = Bound;
+    TLibdeflateState* Used = &F;
+    size_t Written = CompressWith(F, Data, Length);
+    if (FDenseLevel > 0 && Written < Length / 4) {
+      if (!FDense.Compressor) FDense = TakeLibdeflateState(KeptDenseLibdeflateState, FDenseLevel);
+      Used = &FDense;
+      Written = CompressWith(FDense, Data, Length);
     }
-    const size_t Written = libdeflate_deflate_compress(F.Compressor.get(), Data, Length, F.Room.get(), Bound);
-    if (Written == 0) throw EZCompressionError("libdeflate failed while compressing.");
     const size_t Start = Output.size();
-    Output.insert(Output.end(), F.Room.get(), F.Room.get() + Written);
+    Output.insert(Output.end(), Used->Room.get(), Used->Room.get() + Written);
     if (!Last) ContinueDeflateStream(Output, Start);
   }
 
 private:
   TLibdeflateState F;
+  int32_t FDenseLevel;
+  TLibdeflateState FDense;
 };
 
 // Levels measured on the sheets of bench/whole_process.sh and on sprite sheets of pixel art,
@@ -187,6 +219,8 @@ std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compress
   // 10 ms run for a 192 x 192 sheet); zlib's default setting then gives bytes as good, fast or not.
   constexpr size_t SmallStream = 256 * 1024;
   if (Compression != TPngCompression::Best) {
+    if (StreamLength > SmallStream && Compression == TPngCompression::Default && !IndexedRows)
+      return std::make_unique<TLibdeflateChunkCompressor>(6, LibdeflateLevel(Compression));
     if (StreamLength > SmallStream)
       return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateLevel(Compression));
     Compression = TPngCompression::Default;

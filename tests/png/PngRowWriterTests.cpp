@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TRowWriterCase{"ChunkedRgbaOnTwoWorkers", 700, 400, AllDifferent, false, Default, 2, 400},
                     TRowWriterCase{"ChunkedRgbaOnTheCallersThread", 700, 400, AllDifferent, false, Default, 1, 400},
                     TRowWriterCase{"ChunkedRgbaOnFourWorkers", 300, 300, Few, false, Default, 4, 300},
+                    // Flat runs shrink below a quarter: compressed again at the denser level.
+                    TRowWriterCase{"ChunkedFewColourRgba", 700, 400, Few, false, Default, 2, 400},
                     TRowWriterCase{"ChunkedPalette", 1200, 400, Few, true, Default, 2, 400},
                     TRowWriterCase{"FastRgba", 700, 400, AllDifferent, false, Fast, 2, 400},
                     TRowWriterCase{"FastPalette", 1200, 400, Few, true, Fast, 0, 400},
