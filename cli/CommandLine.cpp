@@ -29,6 +29,7 @@ const TCommandName Subcommands[] = {
     {"sheet", "Convert animations (GIF, APNG) into PNG sprite sheets."},
     {"info", "Show the format, size, frames, delays and loop count of a file."},
     {"frames", "Write every composed frame of an animation as a PNG file."},
+    {"atlas", "Put several animations into one atlas (PNG sheets), each named in the data."},
     {"help", "Show the help of tessary or of one command."},
 };
 
@@ -91,12 +92,19 @@ void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
   Command->add_flag("--strict", O.Strict, "Fail when a frame is dropped or cut short instead of warning");
 }
 
-void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O) {
-  CLI::App* Sheet = App.add_subcommand("sheet", Subcommands[0].Summary);
-  Sheet->footer(CommandExamples("sheet"));
+// The atlas command takes the sheet command's options: it makes one sheet (or several with
+// --max-size) of every input's frames, packed unless a grid is asked for.
+void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false) {
+  CLI::App* Sheet = App.add_subcommand(Atlas ? "atlas" : "sheet", Atlas ? Subcommands[3].Summary : Subcommands[0].Summary);
+  Sheet->footer(CommandExamples(Atlas ? "atlas" : "sheet"));
+  O.Atlas = Atlas;
+  if (Atlas) O.SheetType = "packed";
   // The type names tell shell completion what to offer: FILE an animation, PATH any file or
   // folder, FOLDER a folder, and lower-case words beside "|" themselves (see packaging/).
-  Sheet->add_option("INPUT", O.Inputs, "Animation files to convert (- for standard input)")->required()->type_name("FILE");
+  Sheet->add_option("INPUT", O.Inputs,
+                    Atlas ? "Animation files, each an animation named after the file's title, or NAME=FILE"
+                          : "Animation files to convert (- for standard input)")
+      ->required()->type_name("FILE");
   Sheet->add_option("-c,--columns", O.ColumnsText,
                     "Cells per row, never more than there are frames; auto: the most nearly square sheet "
                     "(-c 8, -c auto)")
@@ -229,7 +237,7 @@ void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
 // go to the parser, in the reverse order it expects.
 std::vector<std::string> TakeDataOption(int argc, char** argv, TSheetCommandOptions& Options) {
   std::vector<std::string> Arguments;
-  const bool IsSheet = argc > 1 && std::string(argv[1]) == "sheet";
+  const bool IsSheet = argc > 1 && (std::string(argv[1]) == "sheet" || std::string(argv[1]) == "atlas");
   bool AfterSeparator = false;
   for (int I = 1; I < argc; ++I) {
     const std::string Argument = argv[I];
@@ -338,12 +346,14 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   App.require_subcommand(1);
   App.footer(CommandExamples("tessary"));
   TSheetCommandOptions SheetOptions;
+  TSheetCommandOptions AtlasOptions;
   TInfoCommandOptions InfoOptions;
   TFramesCommandOptions FramesOptions;
   // A run of one command sets up that command's options alone: building them all costs a small
   // sheet a noticeable share of its time. Help, --version and mistakes get them all.
   const std::string Invoked = Request == TRequest::Command && IsCommandWord(argv[1]) ? argv[1] : "";
   if (Invoked.empty() || Invoked == "sheet") AddSheetCommand(App, SheetOptions);
+  if (Invoked.empty() || Invoked == "atlas") AddSheetCommand(App, AtlasOptions, true);
   if (Invoked.empty() || Invoked == "info") AddInfoCommand(App, InfoOptions);
   if (Invoked.empty() || Invoked == "frames") AddFramesCommand(App, FramesOptions);
   int32_t MaxPixels = 0;
@@ -351,7 +361,8 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
     Command->add_option("--max-pixels", MaxPixels, MaxPixelsHelp())->check(CLI::Range(1, INT32_MAX));
   if (Request == TRequest::Help) return PrintHelp(App, argc, argv);
 
-  std::vector<std::string> Arguments = TakeDataOption(argc, argv, SheetOptions);
+  std::vector<std::string> Arguments =
+      TakeDataOption(argc, argv, argc > 1 && std::string(argv[1]) == "atlas" ? AtlasOptions : SheetOptions);
   try {
     App.parse(Arguments);
   } catch (const CLI::ParseError& E) {
@@ -368,6 +379,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
       if (SheetOptions.Jobs == 0) SheetOptions.Jobs = int32_t(std::max(1u, std::thread::hardware_concurrency()));
       return RunSheetCommand(SheetOptions);
     }
+    if (Parsed == "atlas") return RunSheetCommand(AtlasOptions);
     if (Parsed == "info") return RunInfoCommand(InfoOptions);
     return RunFramesCommand(FramesOptions);
   } catch (const std::exception& E) {

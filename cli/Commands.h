@@ -18,6 +18,7 @@ struct TFrameReadingOptions {
 
 struct TSheetCommandOptions {
   std::vector<std::string> Inputs;
+  bool Atlas = false; // tessary atlas: one atlas of every input's animation
   int32_t Columns = 3; // 0: "auto"
   std::string ColumnsText = "3";
   bool ColumnsGiven = false;

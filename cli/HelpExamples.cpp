@@ -27,6 +27,12 @@ std::string CommandExamples(const std::string& Command) {
            "  tessary sheet walk.gif --compose library     the imaging library's GIF rules, not a browser's\n"
            "  tessary sheet - -o - < walk.gif > walk.png   standard input to standard output\n"
            "  tessary sheet -- -odd-name.gif               a file whose name starts with \"-\"\n";
+  if (Command == "atlas")
+    return "Examples:\n"
+           "  tessary atlas idle.gif walk.gif jump.png -o hero.png --data\n"
+           "                                               hero.png and hero.json: animations idle, walk, jump\n"
+           "  tessary atlas stand=idle.gif run=walk.gif -o hero.png --data-format pixi --max-size 1024\n"
+           "  tessary atlas idle.gif walk.gif -o hero.png --sheet-type grid --data-format godot\n";
   if (Command == "info")
     return "Examples:\n"
            "  tessary info walk.gif\n"

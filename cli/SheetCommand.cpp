@@ -55,11 +55,24 @@ TSheetDataFormat DataFormat(const TSheetCommandOptions& O) {
   return TSheetDataFormat::JsonArray;
 }
 
+// An atlas input: "NAME=FILE", or a file named after its title. A file whose own name holds
+// "=" is taken as a file.
+TAtlasInput AtlasInputOf(const std::string& Argument) {
+  const size_t Equals = Argument.find('=');
+  std::error_code Error;
+  if (Equals == std::string::npos || Equals == 0 || fs::exists(Argument, Error))
+    return {fs::path(Argument).stem().string(), Argument};
+  return {Argument.substr(0, Equals), Argument.substr(Equals + 1)};
+}
+
 // Pixi keeps every loaded frame in one cache by name, so its frames carry the file's title and
 // two sheets loaded together keep theirs apart.
 std::string FrameNameFormatOf(const TSheetCommandOptions& O) {
   if (!O.FrameNameFormat.empty()) return O.FrameNameFormat;
-  return DataFormat(O) == TSheetDataFormat::Pixi ? "{title}-{frame}" : DefaultFrameNameFormat;
+  // An atlas's frames are named within their animations, which the title tells apart.
+  return DataFormat(O) == TSheetDataFormat::Pixi || (O.Atlas && SheetDataTakesFrameNames(DataFormat(O)))
+             ? "{title}-{frame}"
+             : DefaultFrameNameFormat;
 }
 
 bool IsExistingFolder(const std::string& Path) {
@@ -88,6 +101,45 @@ void CreateFolderOf(const std::string& File) {
   std::error_code Error;
   if (Folder.empty() || IsStandardOutputName(File) || fs::create_directories(Folder, Error) || !Error) return;
   RaiseImagingError("Cannot create the folder \"%s\": %s.", {Folder.string(), Error.message()});
+}
+
+// The atlas's one job: every input an animation of its own.
+bool PlanAtlas(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
+  if (O.Output.empty() || O.Output.back() == '/' || IsExistingFolder(O.Output) || IsStandardOutputName(O.Output)) {
+    PrintError("an atlas needs -o FILE, the name of its sheet");
+    return false;
+  }
+  if (O.Engine == "magick" || !O.FramesText.empty() || O.Trim) {
+    PrintError("an atlas takes every frame of its inputs with the built-in engine: --engine magick, --frames and "
+               "--trim make sheets of one animation");
+    return false;
+  }
+  if (SheetDataTakesFrameNames(DataFormat(O)) && !O.FrameNameFormat.empty() &&
+      O.FrameNameFormat.find("{title}") == std::string::npos) {
+    PrintError("an atlas names the frames of every animation: --filename-format needs {title}, the animation's name");
+    return false;
+  }
+  TPlannedJob Job;
+  std::vector<std::string> Names;
+  for (const std::string& Argument : O.Inputs) {
+    const TAtlasInput Input = AtlasInputOf(Argument);
+    if (IsStandardInputName(Input.File)) {
+      PrintError("an atlas reads its animations from files, not from standard input");
+      return false;
+    }
+    if (std::count(Names.begin(), Names.end(), Input.Name)) {
+      PrintError("two animations are called \"" + Input.Name + "\"; name them with NAME=FILE");
+      return false;
+    }
+    Names.push_back(Input.Name);
+    Job.Input += (Job.Input.empty() ? "" : ", ") + Input.File;
+    if (Job.Source.empty()) Job.Source = Input.File;
+  }
+  Job.Output = O.Output;
+  if (WritesData(O)) Job.DataOutput = O.DataFile.empty() ? DefaultDataName(Job.Output, DataFormat(O)) : O.DataFile;
+  if (WritesData(O) && O.WriteHtml) Job.PageOutput = HtmlPageName(Job.DataOutput);
+  Jobs.push_back(Job);
+  return true;
 }
 
 // Checks option combinations and names every output; false (after printing why) for a usage error.
@@ -135,6 +187,8 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
                     : " keeps Aseprite's frame numbers, which Phaser's createFromAseprite looks frames up by"));
     return false;
   }
+  if (O.Atlas && !PlanAtlas(O, Jobs)) return false;
+  if (O.Atlas) return true;
   if (!CheckStandardStreams(O)) return false;
   const bool OutputIsFolder = !O.Output.empty() && !IsStandardOutputName(O.Output) &&
                               (IsExistingFolder(O.Output) || O.Output.back() == '/');
@@ -200,6 +254,8 @@ TJobFields RunBuiltinJob(const TSheetCommandOptions& O, const TPlannedJob& Plann
   }
   TSheetJob Job;
   Job.Input = Planned.Source;
+  if (O.Atlas)
+    for (const std::string& Argument : O.Inputs) Job.Atlas.push_back(AtlasInputOf(Argument));
   Job.Output = Planned.Output;
   Job.WriteData = WritesData(O);
   Job.DataOutput = Planned.DataOutput;

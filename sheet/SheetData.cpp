@@ -70,9 +70,15 @@ TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& So
     F.SourceWidth = P.SourceWidth;
     F.SourceHeight = P.SourceHeight;
     F.DurationMs = FrameDurationMs(Sheet.Info, P.Frame);
+    F.SourceFrame = P.Frame;
     D.Frames.push_back(F);
   }
   return D;
+}
+
+std::vector<TSheetDataAnimation> SheetAnimations(const TSheetDescription& Sheet) {
+  if (!Sheet.Animations.empty()) return Sheet.Animations;
+  return {{Sheet.Title, 0, int32_t(Sheet.Frames.size()), Sheet.Plays}};
 }
 
 std::string MakeSheetData(const TSheetDescription& Sheet, TSheetDataFormat Format) {

@@ -43,6 +43,15 @@ struct TSheetDataFrame {
   int32_t SourceWidth = 0;
   int32_t SourceHeight = 0;
   int32_t DurationMs = 0;
+  int32_t SourceFrame = 0; // the frame of the animation (of all the atlas's inputs) it shows
+};
+
+// One animation among the frames: Count frames from First on, in playing order.
+struct TSheetDataAnimation {
+  std::string Name;
+  int32_t First = 0;
+  int32_t Count = 0;
+  int32_t Plays = 1; // 0: endless
 };
 
 struct TSheetDescription {
@@ -55,6 +64,8 @@ struct TSheetDescription {
   // Frames enlarged (--scale) or small enough to be pixel art: a browser should enlarge them
   // further without smoothing.
   bool Pixelated = false;
+  // An atlas's animations; empty: one, of every frame, named Title and played Plays times.
+  std::vector<TSheetDataAnimation> Animations;
   // Frames dropped or cut short while decoding, and sheets too large for many GPUs.
   std::vector<std::string> Warnings;
 };
@@ -67,6 +78,9 @@ struct TSheetDescription {
 TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& SourceName,
                                 const std::vector<std::string>& ImageNames, const std::string& FrameNameFormat,
                                 const std::vector<int32_t>& PlayingOrder = {}, int32_t Scale = 1);
+
+// The animations the data names: Sheet.Animations, or the one animation of every frame.
+std::vector<TSheetDataAnimation> SheetAnimations(const TSheetDescription& Sheet);
 
 // The data file's text in the chosen format; for the formats of several files (Phaser, Pixi),
 // that of the first.

@@ -60,22 +60,26 @@ std::string FrameStep(const TSheetDescription& Sheet, const TSheetDataFrame& F) 
 
 } // namespace
 
-std::string SheetCssClass(const TSheetDescription& Sheet) {
+std::string CssClassName(const std::string& Name) {
   std::string Class;
-  for (unsigned char C : Sheet.Title) Class += IsClassChar(C) ? char(C) : '-';
+  for (unsigned char C : Name) Class += IsClassChar(C) ? char(C) : '-';
   // A class name cannot start with a digit, nor with "-" and a digit, nor be empty.
   if (Class.empty() || (Class[0] >= '0' && Class[0] <= '9') || (Class[0] == '-' && Class.size() > 1 && Class[1] >= '0' && Class[1] <= '9') || Class == "-")
     Class = "_" + Class;
   return Class;
 }
 
-std::string MakeSheetCss(const TSheetDescription& Sheet) {
-  const std::string Class = SheetCssClass(Sheet);
-  int64_t Total = 0;
-  for (const TSheetDataFrame& F : Sheet.Frames) Total += F.DurationMs;
-  const TSheetDataFrame& First = Sheet.Frames.front();
+std::string SheetCssClass(const TSheetDescription& Sheet) { return CssClassName(Sheet.Title); }
 
-  std::ostringstream C;
+namespace {
+
+void WriteAnimationCss(std::ostringstream& C, const TSheetDescription& Sheet, const TSheetDataAnimation& Animation) {
+  const std::string Class = CssClassName(Animation.Name);
+  const std::vector<TSheetDataFrame> Frames(Sheet.Frames.begin() + Animation.First,
+                                            Sheet.Frames.begin() + Animation.First + Animation.Count);
+  int64_t Total = 0;
+  for (const TSheetDataFrame& F : Frames) Total += F.DurationMs;
+  const TSheetDataFrame& First = Frames.front();
   C << "/* Plays the sprite sheet as an animation: <div class=\"" << Class << "\"></div> */\n"
     << "." << Class << " {\n"
     << "  position: relative;\n"
@@ -92,17 +96,24 @@ std::string MakeSheetCss(const TSheetDescription& Sheet) {
     << (Sheet.Pixelated ? "  image-rendering: pixelated;\n" : "")
     // step-end holds each step's values until the next step begins; "forwards" keeps the last
     // frame shown once a finite number of plays is over.
-    << "  animation: " << Class << " " << Total << "ms step-end " << (Sheet.Plays == 0 ? std::string("infinite") : std::to_string(Sheet.Plays))
-    << " forwards;\n"
+    << "  animation: " << Class << " " << Total << "ms step-end "
+    << (Animation.Plays == 0 ? std::string("infinite") : std::to_string(Animation.Plays)) << " forwards;\n"
     << "}\n"
     << "@keyframes " << Class << " {\n";
   int64_t Start = 0;
-  for (const TSheetDataFrame& F : Sheet.Frames) {
+  for (const TSheetDataFrame& F : Frames) {
     C << "  " << Percent(Start, Total) << " " << FrameStep(Sheet, F) << "\n";
     Start += F.DurationMs;
   }
   // Without a closing step the last frame would fade back to the element's own style.
-  C << "  100% " << FrameStep(Sheet, Sheet.Frames.back()) << "\n}\n";
+  C << "  100% " << FrameStep(Sheet, Frames.back()) << "\n}\n";
+}
+
+} // namespace
+
+std::string MakeSheetCss(const TSheetDescription& Sheet) {
+  std::ostringstream C;
+  for (const TSheetDataAnimation& Animation : SheetAnimations(Sheet)) WriteAnimationCss(C, Sheet, Animation);
   return C.str();
 }
 
@@ -112,9 +123,10 @@ std::string MakeSheetHtmlPage(const TSheetDescription& Sheet, const std::string&
     << "<html>\n<head>\n<meta charset=\"utf-8\">\n"
     << "<title>" << HtmlText(Sheet.Title) << "</title>\n"
     << "<link rel=\"stylesheet\" href=\"" << HtmlText(UrlPath(CssName)) << "\">\n"
-    << "</head>\n<body>\n"
-    << "<div class=\"" << HtmlText(SheetCssClass(Sheet)) << "\""
-    << (Zoom > 1 ? " style=\"zoom: " + std::to_string(Zoom) + "\"" : std::string()) << "></div>\n"
-    << "</body>\n</html>\n";
+    << "</head>\n<body>\n";
+  for (const TSheetDataAnimation& Animation : SheetAnimations(Sheet))
+    H << "<div class=\"" << HtmlText(CssClassName(Animation.Name)) << "\""
+      << (Zoom > 1 ? " style=\"zoom: " + std::to_string(Zoom) + "\"" : std::string()) << "></div>\n";
+  H << "</body>\n</html>\n";
   return H.str();
 }

@@ -23,9 +23,9 @@ std::string GodotFloat(double Value) {
 // A frame of 0 ms (which the GIF format allows) counts as 1 ms: Godot needs a positive duration.
 int32_t DurationMs(const TSheetDataFrame& F) { return F.DurationMs > 0 ? F.DurationMs : 1; }
 
-int32_t DelayStepMs(const TSheetDescription& Sheet) {
+int32_t DelayStepMs(const TSheetDescription& Sheet, const TSheetDataAnimation& Animation) {
   int32_t Step = 0;
-  for (const TSheetDataFrame& F : Sheet.Frames) Step = std::gcd(Step, DurationMs(F));
+  for (int32_t I = 0; I < Animation.Count; ++I) Step = std::gcd(Step, DurationMs(Sheet.Frames[size_t(Animation.First + I)]));
   return Step > 0 ? Step : 100;
 }
 
@@ -56,14 +56,22 @@ std::string MakeGodotSpriteFrames(const TSheetDescription& Sheet) {
     T << "filter_clip = true\n";
   }
 
-  const int32_t Step = DelayStepMs(Sheet);
-  T << "\n[resource]\nanimations = [{\n\"frames\": [";
-  for (size_t I = 0; I < Count; ++I)
-    T << (I ? ", " : "") << "{\n\"duration\": " << GodotFloat(double(DurationMs(Sheet.Frames[I])) / Step)
-      << ",\n\"texture\": SubResource(\"AtlasTexture_" << I << "\")\n}";
-  // Godot loops endlessly or plays once; an animation that repeats at all is closer to looping.
-  T << "],\n\"loop\": " << (Sheet.Plays != 1 ? "true" : "false") << ",\n"
-    << "\"name\": &" << GodotString(Sheet.Title) << ",\n"
-    << "\"speed\": " << GodotFloat(1000.0 / Step) << "\n}]\n";
+  T << "\n[resource]\nanimations = [";
+  const std::vector<TSheetDataAnimation> Animations = SheetAnimations(Sheet);
+  for (size_t A = 0; A < Animations.size(); ++A) {
+    const TSheetDataAnimation& Animation = Animations[A];
+    const int32_t Step = DelayStepMs(Sheet, Animation);
+    T << (A ? ", " : "") << "{\n\"frames\": [";
+    for (int32_t I = 0; I < Animation.Count; ++I) {
+      const size_t Frame = size_t(Animation.First + I);
+      T << (I ? ", " : "") << "{\n\"duration\": " << GodotFloat(double(DurationMs(Sheet.Frames[Frame])) / Step)
+        << ",\n\"texture\": SubResource(\"AtlasTexture_" << Frame << "\")\n}";
+    }
+    // Godot loops endlessly or plays once; an animation that repeats at all is closer to looping.
+    T << "],\n\"loop\": " << (Animation.Plays != 1 ? "true" : "false") << ",\n"
+      << "\"name\": &" << GodotString(Animation.Name) << ",\n"
+      << "\"speed\": " << GodotFloat(1000.0 / Step) << "\n}";
+  }
+  T << "]\n";
   return T.str();
 }

@@ -42,9 +42,7 @@ void WriteFrames(std::ostringstream& J, const TSheetDescription& Sheet, bool Key
 }
 
 void WriteAnimations(std::ostringstream& J, const TSheetDescription& Sheet) {
-  J << "  \"animations\": {\n    " << JsonString(Sheet.Title) << ": [";
-  for (size_t I = 0; I < Sheet.Frames.size(); ++I) J << (I ? ", " : "") << JsonString(Sheet.Frames[I].Name);
-  J << "]\n  },\n";
+  J << "  \"animations\": " << JsonAnimationsMap(Sheet, "  ") << ",\n";
 }
 
 void WriteMeta(std::ostringstream& J, const TSheetDescription& Sheet) {
@@ -65,10 +63,13 @@ void WriteMeta(std::ostringstream& J, const TSheetDescription& Sheet) {
   }
   if (!Sheet.Warnings.empty()) J << "    \"warnings\": " << JsonStringArray(Sheet.Warnings) << ",\n";
   J << "    \"scale\": \"1\",\n"
-    << "    \"frameTags\": [\n"
-    << "      { \"name\": " << JsonString(Sheet.Title) << ", \"from\": 0, \"to\": " << int64_t(Sheet.Frames.size()) - 1
-    << ", \"direction\": \"forward\" }\n"
-    << "    ],\n"
+    << "    \"frameTags\": [\n";
+  const std::vector<TSheetDataAnimation> Animations = SheetAnimations(Sheet);
+  for (size_t I = 0; I < Animations.size(); ++I)
+    J << "      { \"name\": " << JsonString(Animations[I].Name) << ", \"from\": " << Animations[I].First
+      << ", \"to\": " << int64_t(Animations[I].First) + Animations[I].Count - 1 << ", \"direction\": \"forward\" }"
+      << (I + 1 < Animations.size() ? "," : "") << "\n";
+  J << "    ],\n"
     << "    \"grid\": {\n"
     << "      \"frameWidth\": " << L.CellWidth << ",\n"
     << "      \"frameHeight\": " << L.CellHeight << ",\n"
@@ -100,6 +101,20 @@ std::string JsonAppMembers(const std::string& Indent) {
 }
 
 std::string JsonSize(int32_t W, int32_t H) { return Size(W, H); }
+
+std::string JsonAnimationsMap(const TSheetDescription& Sheet, const std::string& Indent) {
+  std::ostringstream J;
+  const std::vector<TSheetDataAnimation> Animations = SheetAnimations(Sheet);
+  J << "{\n";
+  for (size_t A = 0; A < Animations.size(); ++A) {
+    J << Indent << "  " << JsonString(Animations[A].Name) << ": [";
+    for (int32_t I = 0; I < Animations[A].Count; ++I)
+      J << (I ? ", " : "") << JsonString(Sheet.Frames[size_t(Animations[A].First + I)].Name);
+    J << "]" << (A + 1 < Animations.size() ? "," : "") << "\n";
+  }
+  J << Indent << "}";
+  return J.str();
+}
 
 std::string MakeSheetJson(const TSheetDescription& Sheet, bool KeyedByName) {
   std::ostringstream J;

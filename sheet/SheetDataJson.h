@@ -21,3 +21,7 @@ std::string JsonAppMembers(const std::string& Indent);
 
 // {"w": W, "h": H}
 std::string JsonSize(int32_t W, int32_t H);
+
+// The "animations" map engines build their animations from: each animation's name and the names
+// of its frames in playing order. Lines after the first are indented by Indent.
+std::string JsonAnimationsMap(const TSheetDescription& Sheet, const std::string& Indent);

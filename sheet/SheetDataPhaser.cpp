@@ -33,21 +33,29 @@ std::string MakePhaserAtlas(const TSheetDescription& Sheet) {
 }
 
 std::string MakePhaserAnimations(const TSheetDescription& Sheet) {
-  int64_t Total = 0;
-  for (const TSheetDataFrame& F : Sheet.Frames) Total += F.DurationMs;
+  const std::vector<TSheetDataAnimation> Animations = SheetAnimations(Sheet);
   std::ostringstream J;
-  J << "{\n  \"anims\": [\n    {\n"
-    << "      \"key\": " << JsonString(Sheet.Title) << ",\n"
-    << "      \"type\": \"frame\",\n"
-    << "      \"frames\": [\n";
-  for (size_t I = 0; I < Sheet.Frames.size(); ++I)
-    J << "        { \"key\": " << JsonString(Sheet.Title) << ", \"frame\": " << JsonString(Sheet.Frames[I].Name)
-      << ", \"duration\": " << Sheet.Frames[I].DurationMs << " }" << (I + 1 < Sheet.Frames.size() ? "," : "") << "\n";
-  // Phaser's repeat counts the plays after the first; -1 repeats for ever.
-  J << "      ],\n"
-    << "      \"duration\": " << Total << ",\n"
-    << "      \"repeat\": " << (Sheet.Plays == 0 ? -1 : Sheet.Plays - 1) << "\n"
-    << "    }\n  ]\n}\n";
+  J << "{\n  \"anims\": [\n";
+  for (size_t A = 0; A < Animations.size(); ++A) {
+    const TSheetDataAnimation& Animation = Animations[A];
+    int64_t Total = 0;
+    J << "    {\n"
+      << "      \"key\": " << JsonString(Animation.Name) << ",\n"
+      << "      \"type\": \"frame\",\n"
+      << "      \"frames\": [\n";
+    for (int32_t I = 0; I < Animation.Count; ++I) {
+      const TSheetDataFrame& F = Sheet.Frames[size_t(Animation.First + I)];
+      Total += F.DurationMs;
+      J << "        { \"key\": " << JsonString(Sheet.Title) << ", \"frame\": " << JsonString(F.Name)
+        << ", \"duration\": " << F.DurationMs << " }" << (I + 1 < Animation.Count ? "," : "") << "\n";
+    }
+    // Phaser's repeat counts the plays after the first; -1 repeats for ever.
+    J << "      ],\n"
+      << "      \"duration\": " << Total << ",\n"
+      << "      \"repeat\": " << (Animation.Plays == 0 ? -1 : Animation.Plays - 1) << "\n"
+      << "    }" << (A + 1 < Animations.size() ? "," : "") << "\n";
+  }
+  J << "  ]\n}\n";
   return J.str();
 }
 

@@ -15,9 +15,7 @@ std::string MakePixiSheet(const TSheetDescription& Sheet, int32_t Page, const st
   }
   J << (First ? "},\n" : "\n  },\n");
   if (Page == 0) {
-    J << "  \"animations\": {\n    " << JsonString(Sheet.Title) << ": [";
-    for (size_t I = 0; I < Sheet.Frames.size(); ++I) J << (I ? ", " : "") << JsonString(Sheet.Frames[I].Name);
-    J << "]\n  },\n";
+    J << "  \"animations\": " << JsonAnimationsMap(Sheet, "  ") << ",\n";
   }
   const TSheetDataImage& Image = Sheet.Images[size_t(Page)];
   J << "  \"meta\": {\n"

@@ -6,6 +6,8 @@
 #include <memory>
 #include <system_error>
 
+#include "AtlasData.h"
+#include "AtlasFrameSource.h"
 #include "FrameSelection.h"
 #include "FrameSource.h"
 #include "ImagingErrors.h"
@@ -97,22 +99,31 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
 
   // What the request itself gets wrong (a frame past the last) is said before anything about the
   // files on the disk.
-  std::unique_ptr<TFrameSource> Source = OpenFrameSource(Job.Input, Job.Rules);
+  const auto Open = [&Job]() -> std::unique_ptr<TFrameSource> {
+    if (Job.Atlas.empty()) return OpenFrameSource(Job.Input, Job.Rules);
+    return std::make_unique<TAtlasFrameSource>(Job.Atlas, Job.Rules);
+  };
+  // An output may replace none of the inputs.
+  const auto CheckOutput = [&Job](const std::string& Output, bool Overwrite) {
+    CheckOutputName(Job.Input, Output, Overwrite);
+    for (const TAtlasInput& Input : Job.Atlas) CheckOutputName(Input.File, Output, Overwrite);
+  };
+  std::unique_ptr<TFrameSource> Source = Open();
   if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
   const std::vector<int32_t> PlayingOrder = FramePlayingOrder(Job.Options.Frames, Source->Info().FrameCount);
 
   // Checked before any work so a kept file costs nothing; checked again at the rename, which is
   // what guarantees it.
   const bool KeepExisting = !Job.Overwrite && !Job.DryRun;
-  CheckOutputName(Job.Input, Result.Output, !KeepExisting);
+  CheckOutput(Result.Output, !KeepExisting);
   if (Job.WriteData) {
-    CheckOutputName(Job.Input, Result.DataOutput, !KeepExisting);
+    CheckOutput(Result.DataOutput, !KeepExisting);
     if (IsSameFile(Result.Output, Result.DataOutput))
       RaiseImagingError("The sheet and its data cannot both be written to \"%s\".", {Result.Output});
     CheckNameFitsData(SheetNameSeenFromData(Result.Output, Result.DataOutput), Result.DataOutput);
   }
   if (!Result.HtmlOutput.empty()) {
-    CheckOutputName(Job.Input, Result.HtmlOutput, !KeepExisting);
+    CheckOutput(Result.HtmlOutput, !KeepExisting);
     if (IsSameFile(Result.HtmlOutput, Result.DataOutput) || IsSameFile(Result.HtmlOutput, Result.Output))
       RaiseImagingError("The page \"%s\" would replace the sheet or its data; give the data another name.",
                         {Result.HtmlOutput});
@@ -124,14 +135,20 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   std::vector<std::unique_ptr<TNullStream>> Discarded;
   const TSheetStreams Streams = [&](int32_t Sheet, int32_t SheetCount) -> TStream& {
     Result.Outputs.push_back(SheetCount > 1 ? NumberedSheetName(Result.Output, Sheet) : Result.Output);
-    if (SheetCount > 1) CheckOutputName(Job.Input, Result.Outputs.back(), !KeepExisting);
+    if (SheetCount > 1) CheckOutput(Result.Outputs.back(), !KeepExisting);
     if (Job.DryRun) {
       Discarded.push_back(std::make_unique<TNullStream>());
       return *Discarded.back();
     }
     return Files.Add(Result.Outputs.back()).Stream();
   };
-  Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, [&] { return OpenFrameSource(Job.Input, Job.Rules); });
+  Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, Open);
+  std::vector<TAtlasPart> AtlasParts;
+  std::vector<int32_t> MissingFrames;
+  if (const auto* Atlas = dynamic_cast<const TAtlasFrameSource*>(Source.get())) {
+    AtlasParts = Atlas->Parts();
+    MissingFrames = Atlas->Missing();
+  }
   Source.reset();
   if (Job.Strict && !Result.Sheet.Info.Problems.empty())
     RaiseImagingError("%s (refused with --strict).", {FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input)});
@@ -147,12 +164,15 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     for (const std::string& Output : Result.Outputs)
       ImageNames.push_back(SheetNameSeenFromData(Output, Result.DataOutput));
     const TSheetDescription Description =
-        DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat,
-                      PlayingOrder, Job.Options.Scale);
+        Job.Atlas.empty()
+            ? DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat, PlayingOrder,
+                            Job.Options.Scale)
+            : DescribeAtlas(Result.Sheet, AtlasParts, MissingFrames, SheetName, ImageNames,
+                            Job.Data.FrameNameFormat, SheetDataTakesFrameNames(Job.Data.Format), Job.Options.Scale);
     const std::vector<TSheetDataFile> DataFiles = MakeSheetDataFiles(Description, Job.Data.Format, Result.DataOutput);
     for (size_t I = 1; I < DataFiles.size(); ++I) {
       const std::string& Name = DataFiles[I].Name;
-      CheckOutputName(Job.Input, Name, !KeepExisting);
+      CheckOutput(Name, !KeepExisting);
       for (const std::string& Other : Result.Outputs)
         if (IsSameFile(Name, Other)) RaiseImagingError("The data \"%s\" would replace the sheet \"%s\".", {Name, Other});
       if (!Result.HtmlOutput.empty() && IsSameFile(Name, Result.HtmlOutput))
@@ -169,7 +189,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   if (Job.DryRun) return Result;
   // Every name is checked before the first file appears, so a kept file stops the whole set.
   if (!Job.Overwrite)
-    for (const std::string& Output : Result.Outputs) CheckOutputName(Job.Input, Output, false);
+    for (const std::string& Output : Result.Outputs) CheckOutput(Output, false);
   Files.Commit(Job.Overwrite, Result.Removed);
   return Result;
 }

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "AtlasFrameSource.h"
 #include "SheetData.h"
 #include "SheetRenderer.h"
 
 struct TSheetJob {
   std::string Input;
+  // Not empty: an atlas of these animations instead (Input names the first, for messages).
+  std::vector<TAtlasInput> Atlas;
   std::string Output;     // empty: beside the input, its name with the extension ".png"
   bool WriteData = false;
   std::string DataOutput; // empty: beside the sheet, its name with the data format's extension

@@ -64,6 +64,29 @@ async function checkCase(browser, setup, { name, args, frames, zoom, screen }) {
   await page.close();
 }
 
+// An atlas of three animations over several sheets: the page shows an element per animation,
+// each playing its own frames.
+async function checkAtlas(browser, setup) {
+  const made = S.makeAtlas(setup, 'css', ['--html']);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 200, height: 200, deviceScaleFactor: 1 });
+  await page.goto('file://' + made.data.replace(/\.json$/, '.html'), { waitUntil: 'load' });
+  for (const a of made.animations) {
+    const box = await page.evaluate((name) => {
+      const r = document.querySelector('.' + name).getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }, a.name);
+    S.check(box.width === a.frames[0].width && box.height === a.frames[0].height, `atlas ${a.name}: element of ${box.width} x ${box.height}`);
+    for (const [i, moment] of S.timeline(a.delays).entries()) {
+      await page.evaluate((time) => { for (const x of document.getAnimations()) { x.pause(); x.currentTime = time; } }, moment.middle);
+      const shot = PNG.sync.read(await page.screenshot({ clip: box }));
+      const wrong = S.differentPixels(shot, overWhite(a.frames[i]), 2);
+      S.check(wrong === 0, `atlas ${a.name}: at ${moment.middle} ms the page shows ${wrong} pixels unlike frame ${i}`);
+    }
+  }
+  await page.close();
+}
+
 (async () => {
   const setup = S.prepare();
   const browser = await puppeteer.launch({
@@ -73,6 +96,7 @@ async function checkCase(browser, setup, { name, args, frames, zoom, screen }) {
   const version = await browser.version();
   try {
     for (const c of cases) await checkCase(browser, setup, c);
+    await checkAtlas(browser, setup);
   } finally {
     await browser.close();
   }

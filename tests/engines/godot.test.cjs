@@ -2,7 +2,7 @@
 // everything Godot needs to load and play one: the heading, the sheet images as Texture2D
 // resources, an AtlasTexture per frame whose region (and margin, for trimmed frames) gives back
 // the composed frame, and one animation named after the file whose speed and relative durations
-// give every frame the file's delay.
+// give every frame the file's delay; for an atlas, one such animation per input.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -11,9 +11,9 @@ const { parseTres } = require('./godot-tres.cjs');
 
 const isRect2 = (v) => v && v.type === 'Rect2' && v.args.length === 4 && v.args.every(Number.isFinite);
 
-function checkCase(setup, layout) {
-  const label = layout;
-  const file = S.makeSheet(setup, layout, ['--data-format', 'godot'], 'tres');
+// The resource File must hold Expected's animations: each with its name, composed frames,
+// delays and plays (0: endless).
+function checkResource(label, file, expected) {
   const sections = parseTres(fs.readFileSync(file, 'utf8'));
   const [head, ...rest] = sections;
   S.check(head.tag === 'gd_resource' && head.attributes.type === 'SpriteFrames' && head.attributes.format === 3,
@@ -48,19 +48,23 @@ function checkCase(setup, layout) {
   }
 
   const animations = resources[0].properties.animations;
-  if (!S.check(Array.isArray(animations) && animations.length === 1, `${label}: animations ${JSON.stringify(animations)}`)) return;
-  const a = animations[0];
+  if (!S.check(Array.isArray(animations) && animations.length === expected.length, `${label}: animations ${JSON.stringify(animations)}`)) return;
+  animations.forEach((a, n) => checkAnimation(`${label} ${expected[n].name}`, a, expected[n], atlases, images));
+}
+
+function checkAnimation(label, a, want, atlases, images) {
   S.check(JSON.stringify(Object.keys(a).sort()) === '["frames","loop","name","speed"]', `${label}: animation keys ${Object.keys(a)}`);
-  S.check(a.name && a.name.stringName === S.title, `${label}: name ${JSON.stringify(a.name)}`);
-  S.check(a.loop === true, `${label}: the file loops endlessly, loop is ${a.loop}`);
+  S.check(a.name && a.name.stringName === want.name, `${label}: name ${JSON.stringify(a.name)}`);
+  // Godot loops endlessly or plays once.
+  S.check(a.loop === (want.plays !== 1), `${label}: the file plays ${want.plays} times, loop is ${a.loop}`);
   S.check(typeof a.speed === 'number' && a.speed > 0, `${label}: speed ${a.speed}`);
-  if (!S.check(Array.isArray(a.frames) && a.frames.length === S.delaysMs.length, `${label}: ${a.frames && a.frames.length} frames`)) return;
+  if (!S.check(Array.isArray(a.frames) && a.frames.length === want.delays.length, `${label}: ${a.frames && a.frames.length} frames`)) return;
 
   a.frames.forEach((f, i) => {
     S.check(typeof f.duration === 'number' && f.duration > 0, `${label}: frame ${i} duration ${f.duration}`);
     // Godot shows a frame for its relative duration divided by the speed in frames per second.
     const shownMs = (f.duration / a.speed) * 1000;
-    S.check(Math.abs(shownMs - S.delaysMs[i]) < 0.01, `${label}: frame ${i} shows ${shownMs} ms instead of ${S.delaysMs[i]}`);
+    S.check(Math.abs(shownMs - want.delays[i]) < 0.01, `${label}: frame ${i} shows ${shownMs} ms instead of ${want.delays[i]}`);
     const t = f.texture;
     if (!S.check(t && t.type === 'SubResource' && t.args[0] in atlases, `${label}: frame ${i} texture ${JSON.stringify(t)}`)) return;
     const atlas = atlases[t.args[0]];
@@ -71,10 +75,15 @@ function checkCase(setup, layout) {
     // An AtlasTexture is the region drawn at the margin's position in a texture as large as the
     // region and the margin's size together.
     const rebuilt = S.frameFromSheet(image, { x, y, w, h }, { x: mx, y: my }, { w: w + mw, h: h + mh });
-    S.check(S.differentPixels(rebuilt, setup.frames[i]) === 0, `${label}: frame ${i} differs from the composed frame`);
+    S.check(S.differentPixels(rebuilt, want.frames[i]) === 0, `${label}: frame ${i} differs from the composed frame`);
   });
 }
 
 const setup = S.prepare();
-for (const layout of Object.keys(S.layouts)) checkCase(setup, layout);
+for (const layout of Object.keys(S.layouts))
+  checkResource(layout, S.makeSheet(setup, layout, ['--data-format', 'godot'], 'tres'),
+    [{ name: S.title, frames: setup.frames, delays: S.delaysMs, plays: 0 }]);
+// An atlas: one animation per input, over several sheets.
+const atlas = S.makeAtlas(setup, 'godot');
+checkResource('atlas', atlas.data.replace(/\.json$/, '.tres'), atlas.animations);
 S.finish('Godot SpriteFrames');

@@ -43,34 +43,35 @@ function load(scene, queue) {
 
 // Every case loads under the file's title, the texture key the animation file names.
 function forget(scene) {
-  scene.anims.remove(S.title);
-  if (scene.textures.exists(S.title)) scene.textures.remove(S.title);
+  for (const key of scene.anims.anims.keys()) scene.anims.remove(key);
+  for (const key of [S.title, 'hero']) if (scene.textures.exists(key)) scene.textures.remove(key);
   for (const key of scene.cache.json.getKeys()) scene.cache.json.remove(key);
 }
 
-// The animation played and cut: Played lists the composed frames it must show, in order.
-function checkAnimation(scene, label, animation, played, repeat) {
+// The animation played and cut: Played lists the composed frames it must show, in order, of
+// Source (the test animation's unless given), which shows each for its Delays.
+function checkAnimation(scene, label, animation, played, repeat, source = { key: S.title, frames: setup.frames, delays: S.delaysMs }) {
   const frames = animation.frames;
   if (!S.check(frames.length === played.length, `${label}: ${frames.length} frames instead of ${played.length}`)) return;
   const durations = frames.map((f) => f.duration);
-  const delays = played.map((i) => S.delaysMs[i]);
+  const delays = played.map((i) => source.delays[i]);
   S.check(JSON.stringify(durations) === JSON.stringify(delays), `${label}: durations ${durations}, not ${delays}`);
   if (repeat !== undefined) S.check(animation.repeat === repeat, `${label}: repeat ${animation.repeat}, not ${repeat}`);
 
   // Each frame as Phaser cuts it: its rectangle on its sheet, put back at its place in the full frame.
-  const texture = scene.textures.get(S.title);
+  const texture = scene.textures.get(source.key);
   frames.forEach((animationFrame, i) => {
     const f = animationFrame.frame;
     const sheet = S.readPng(texture.source[f.sourceIndex].image.file);
     const rebuilt = S.frameFromSheet(sheet, { x: f.cutX, y: f.cutY, w: f.cutWidth, h: f.cutHeight },
       { x: f.x, y: f.y }, { w: f.realWidth, h: f.realHeight });
-    S.check(S.differentPixels(rebuilt, setup.frames[played[i]]) === 0,
+    S.check(S.differentPixels(rebuilt, source.frames[played[i]]) === 0,
       `${label}: frame ${i} as Phaser cuts it differs from composed frame ${played[i]}`);
   });
 
   // Playing: in the middle of each frame's time the sprite shows that frame.
-  const sprite = scene.add.sprite(0, 0, S.title);
-  sprite.play(S.title);
+  const sprite = scene.add.sprite(0, 0, source.key);
+  sprite.play(animation.key);
   let now = 0;
   for (const [i, moment] of S.timeline(delays).entries()) {
     while (now < moment.middle) { sprite.anims.update(now, 1); now += 1; }
@@ -106,8 +107,28 @@ async function checkAsepriteShape(scene, shape) {
     checkAnimation(scene, label, animations[0], S.runs[0].frames);
 }
 
+// An atlas of three animations, packed over several sheets with merged duplicates: every
+// animation, with its own loop count, from the one atlas.
+async function checkAtlas(scene) {
+  const made = S.makeAtlas(setup, 'phaser');
+  forget(scene);
+  await load(scene, (loader) => {
+    loader.multiatlas(made.title, url(made.data), url(made.folder) + '/');
+    loader.animation(made.title + '-anims', url(made.data.replace(/\.json$/, '.anims.json')));
+  });
+  S.check(made.sheets.length >= 2, `atlas: ${made.sheets.length} sheets`);
+  S.check(scene.textures.get(made.title).source.length === made.sheets.length, 'atlas: a source per sheet');
+  for (const a of made.animations) {
+    const animation = scene.anims.get(a.name);
+    if (S.check(animation, `atlas: no animation ${a.name}`))
+      checkAnimation(scene, `atlas ${a.name}`, animation, a.frames.map((_, i) => i), a.plays === 0 ? -1 : a.plays - 1,
+        { key: made.title, frames: a.frames, delays: a.delays });
+  }
+}
+
 (async () => {
   const scene = await bootScene();
+  await checkAtlas(scene);
   for (const run of S.runs) await checkPhaserFormat(scene, run);
   for (const shape of ['json-array', 'json-hash']) await checkAsepriteShape(scene, shape);
   S.finish('Phaser ' + Phaser.VERSION);

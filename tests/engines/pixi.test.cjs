@@ -28,6 +28,18 @@ function textureParts(texture) {
 // One millisecond of Pixi's ticker, in the form AnimatedSprite.update takes in either version.
 const oneMs = major >= 8 ? { deltaTime: 60 / 1000, deltaMS: 1, elapsedMS: 1 } : 60 / 1000;
 
+// An AnimatedSprite of Frames ({texture, time}) shows each in the middle of its time.
+function play(label, frames, delays) {
+  const sprite = new PIXI.AnimatedSprite(frames, false);
+  sprite.play();
+  let now = 0;
+  for (const [i, moment] of S.timeline(delays).entries()) {
+    while (now < moment.middle) { sprite.update(oneMs); now += 1; }
+    S.check(sprite.currentFrame === i, `${label}: at ${now} ms Pixi shows frame ${sprite.currentFrame}, not ${i}`);
+  }
+  sprite.destroy();
+}
+
 async function checkRun(run) {
   const label = `${run.name} (pixi)`;
   const made = S.makeRun(setup, run, 'pixi');
@@ -59,19 +71,46 @@ async function checkRun(run) {
       `${label}: texture ${i} differs from composed frame ${run.frames[i]}`);
   });
 
-  const sprite = new PIXI.AnimatedSprite(frames, false);
-  sprite.play();
-  let now = 0;
-  for (const [i, moment] of S.timeline(delays).entries()) {
-    while (now < moment.middle) { sprite.update(oneMs); now += 1; }
-    S.check(sprite.currentFrame === i, `${label}: at ${now} ms Pixi shows frame ${sprite.currentFrame}, not ${i}`);
-  }
-  sprite.destroy();
+  play(label, frames, delays);
   // Every run names its frames alike; the next one loads into an empty cache.
   await PIXI.Assets.unload(url);
 }
 
+// An atlas of three animations, packed over several sheets with merged duplicates: each one
+// found in the first file's animations map, on whichever sheet holds its frames.
+async function checkAtlas() {
+  const made = S.makeAtlas(setup, 'pixi');
+  const sheet = await PIXI.Assets.load(pathToFileURL(made.data).href);
+  const sheets = [sheet, ...(sheet.linkedSheets || [])];
+  S.check(made.sheets.length >= 2 && sheets.length === made.sheets.length, `atlas: ${sheets.length} of ${made.sheets.length} sheets loaded`);
+  const places = new Set();
+  let frameCount = 0;
+  for (const a of made.animations) {
+    const label = `atlas ${a.name}`;
+    const names = sheet.data.animations[a.name] || [];
+    const frames = names.map((name) => {
+      const page = sheets.find((s) => s.textures[name]);
+      return page && { texture: page.textures[name], time: page.data.frames[name].duration };
+    });
+    if (!S.check(frames.length === a.frames.length && frames.every(Boolean), `${label}: ${frames.filter(Boolean).length} frames`)) continue;
+    S.check(JSON.stringify(frames.map((f) => f.time)) === JSON.stringify(a.delays), `${label}: durations ${frames.map((f) => f.time)}`);
+    frames.forEach(({ texture }, i) => {
+      const { file, frame, trim, orig } = textureParts(texture);
+      places.add(`${file} ${frame.x} ${frame.y}`);
+      frameCount++;
+      const rebuilt = S.frameFromSheet(S.readPng(file), { x: frame.x, y: frame.y, w: frame.width, h: frame.height },
+        { x: trim ? trim.x : 0, y: trim ? trim.y : 0 }, { w: orig.width, h: orig.height });
+      S.check(S.differentPixels(rebuilt, a.frames[i]) === 0, `${label}: texture ${i} differs from the composed frame`);
+    });
+    play(label, frames, a.delays);
+  }
+  // The test animation's last frame repeats its first, and hop's second is the same red box.
+  S.check(places.size === frameCount - 2, `atlas: ${places.size} places for ${frameCount} frames`);
+  await PIXI.Assets.unload(pathToFileURL(made.data).href);
+}
+
 (async () => {
+  await checkAtlas();
   for (const run of S.runs) await checkRun(run);
   S.finish('PixiJS ' + PIXI.VERSION);
 })().catch((error) => { console.error(error); process.exit(1); });

@@ -42,13 +42,39 @@ const runs = [
   { name: 'reordered', args: ['--frames', '4,0-2,4', '--sheet-type', 'packed'], frames: [4, 0, 1, 2, 4], pages: 1 },
 ];
 
-function makeAnimation(folder) {
-  const gif = path.join(folder, title + '.gif');
+function makeAnimation(folder, name = title, frames = boxes, size = '24x20', loop = 0) {
+  const gif = path.join(folder, name + '.gif');
   const args = ['-dispose', 'Background'];
-  for (const [colour, rect, delay] of boxes)
-    args.push('-delay', String(delay), '(', '-size', '24x20', 'xc:none', '-fill', colour, '-draw', 'rectangle ' + rect, ')');
-  execFileSync('convert', [...args, '-loop', '0', gif]);
+  for (const [colour, rect, delay] of frames)
+    args.push('-delay', String(delay), '(', '-size', size, 'xc:none', '-fill', colour, '-draw', 'rectangle ' + rect, ')');
+  execFileSync('convert', [...args, '-loop', String(loop), gif]);
   return gif;
+}
+
+// An atlas of three animations of different sizes and loop counts: the test animation, "hop"
+// (whose second frame is the test animation's first red box, stored once with
+// --merge-duplicates) and "spin"; packed within 20 pixels, so over several sheets. Each
+// animation: its name, composed frames, delays and plays (0: endless).
+const atlasAnimations = [
+  { name: 'hop', boxes: [['cyan', '1,1 6,4', 7], ['red', '2,3 9,8', 12], ['cyan', '5,5 10,9', 9]], size: '16x12', loop: 3 },
+  { name: 'spin', boxes: [['orange', '3,3 12,6', 25], ['purple', '3,10 12,13', 25], ['orange', '9,2 12,14', 50], ['navy', '0,0 19,15', 10]], size: '20x16', loop: 1 },
+];
+function makeAtlas(setup, format, extraArgs = []) {
+  const out = path.join(setup.folder, 'atlas-' + format);
+  fs.mkdirSync(out);
+  const animations = [{ name: title, gif: setup.gif, frames: setup.frames, delays: delaysMs, plays: 0 }];
+  for (const a of atlasAnimations) {
+    const gif = makeAnimation(setup.folder, a.name, a.boxes, a.size, a.loop);
+    const frameFolder = path.join(setup.folder, 'frames-' + a.name);
+    if (!fs.existsSync(frameFolder)) execFileSync(tessary, ['frames', gif, '-o', frameFolder, '-q']);
+    const frames = a.boxes.map((_, i) => readPng(path.join(frameFolder, `${a.name}_00${i}.png`)));
+    // ImageMagick writes a loop count of 1 as "play once" (no repeat).
+    animations.push({ name: a.name, gif, frames, delays: a.boxes.map(([, , d]) => d * 10), plays: a.loop });
+  }
+  execFileSync(tessary, ['atlas', ...animations.map((a) => a.gif), '-o', path.join(out, 'hero.png'), '-q', '--data-format', format,
+    '--merge-duplicates', '--max-size', '20', ...extraArgs]);
+  const sheets = fs.readdirSync(out).filter((name) => name.endsWith('.png')).sort();
+  return { folder: out, data: path.join(out, 'hero.json'), sheets, animations, title: 'hero' };
 }
 
 // A scratch folder with the animation and its composed frames (as tessary frames writes them).
@@ -141,6 +167,6 @@ function frameList(data) {
 }
 
 module.exports = {
-  title, layouts, runs, makeRun, delaysMs, prepare, makeSheet, readPng, frameFromSheet, differentPixels, timeline, check, finish,
+  title, layouts, runs, makeRun, makeAtlas, delaysMs, prepare, makeSheet, readPng, frameFromSheet, differentPixels, timeline, check, finish,
   frameList, modules: process.env.ENGINE_MODULES || path.join(__dirname, 'node_modules'),
 };
