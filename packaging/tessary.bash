@@ -22,12 +22,12 @@ _tessary() {
   if ((COMP_CWORD == 1)); then
     # A command, or a file for the window to open.
     _tessary_animations "$cur"
-    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "sheet info frames help --help --version" -- "$cur")
+    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "sheet atlas info frames help --help --version" -- "$cur")
     return
   fi
   local command=${COMP_WORDS[1]}
   if [[ $command == help ]]; then
-    ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "sheet info frames" -- "$cur")
+    ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "sheet atlas info frames" -- "$cur")
     return
   fi
   local help
