@@ -110,7 +110,12 @@ fi
 package_dir=$prefix/package
 root=$prefix/root
 mkdir -p "$package_dir" "$root"
-if ! (cd "$build" && cpack -G DEB -B "$package_dir" >"$package_dir/cpack.log" 2>&1); then
+# A machine without a git identity configures no maintainer; the package is then made for the
+# test under a stand-in, so that the rest of it is still checked.
+contact=()
+grep -q '^TESSARY_PACKAGE_MAINTAINER:STRING=.' "$build/CMakeCache.txt" ||
+  contact=(-D "CPACK_PACKAGE_CONTACT=Tessary install test <install-test@localhost.localdomain>")
+if ! (cd "$build" && cpack -G DEB -B "$package_dir" "${contact[@]}" >"$package_dir/cpack.log" 2>&1); then
   echo "cpack could not make the package:" >&2
   cat "$package_dir/cpack.log" >&2
   exit 1
