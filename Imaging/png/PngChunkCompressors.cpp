@@ -172,7 +172,9 @@ size_t CompressWith(TLibdeflateState& State, const uint8_t* Data, size_t Length)
 // fewer bytes than level 6 on the cartoon RGBA sheet of bench/whole_process.sh, where level 6
 // writes more than ImageMagick) and compress fast at any level; photo-like rows do not shrink
 // that far, and there level 8 takes twice level 6's time for no fewer bytes (1.0001 times them
-// on the photo-like RGBA sheet of bench/whole_process/make_photo_inputs.sh).
+// on the photo-like RGBA sheet of bench/whole_process/make_photo_inputs.sh). A chunk under a
+// megabyte goes to DenseLevel straight away: the time saved there is a few milliseconds, and
+// level 6 wrote 0.6 % more bytes on the small photo-like sheet.
 class TLibdeflateChunkCompressor : public TChunkCompressor {
 public:
   explicit TLibdeflateChunkCompressor(int32_t Level, int32_t DenseLevel = 0)
@@ -184,9 +186,15 @@ public:
 
   void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last,
                 std::vector<uint8_t>& Output) override {
+    constexpr size_t SmallChunk = 1024 * 1024;
     TLibdeflateState* Used = &F;
-    size_t Written = CompressWith(F, Data, Length);
-    if (FDenseLevel > 0 && Written < Length / 4) {
+    size_t Written = 0;
+    bool Dense = FDenseLevel > 0 && Length < SmallChunk;
+    if (!Dense) {
+      Written = CompressWith(F, Data, Length);
+      Dense = FDenseLevel > 0 && Written < Length / 4;
+    }
+    if (Dense) {
       if (!FDense.Compressor) FDense = TakeLibdeflateState(KeptDenseLibdeflateState, FDenseLevel);
       Used = &FDense;
       Written = CompressWith(FDense, Data, Length);

@@ -149,6 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TRowWriterCase{"FastFourBitPalette", 301, 20, 16, true, Fast, 0, 20},
                     TRowWriterCase{"OneColourPalette", 9, 3, 1, true, Default, 0, 3}));
 
+// Chunks of a megabyte and more: noise (deflated once) above flat runs (deflated again at a denser
+// level), in one stream, read back exactly.
+TEST(PngRowWriter, LargeChunksOfNoiseAndOfFlatRunsReadBack) {
+  const TBgraImage Noise = MakeImage(1000, 700, AllDifferent), Flat = MakeImage(1000, 700, Few);
+  TBgraImage Image = Noise;
+  std::copy(Flat.Bytes.begin() + ptrdiff_t(Flat.Bytes.size() / 2), Flat.Bytes.end(),
+            Image.Bytes.begin() + ptrdiff_t(Image.Bytes.size() / 2));
+  TPngRowWriterOptions Options;
+  Options.Threads = 2;
+  Options.CompressionChunkSize = 1200 * 1024;
+  TMemoryStream Stream;
+  TPngRowWriter Writer(Stream, Image.Width, Image.Height, Options);
+  for (int32_t Y = 0; Y < Image.Height; ++Y) Writer.WriteRow(Image.Row(Y));
+  Writer.Finish();
+  TCanonicalImage ByLibpng;
+  std::string Error;
+  ASSERT_TRUE(DecodeWithLibpng(StreamBytes(Stream), ByLibpng, Error)) << Error;
+  EXPECT_TRUE(ByLibpng.Pixels == Expected(Image, Image.Height).Pixels);
+}
+
 // Rows of indexes give the same file as the rows of colours they stand for.
 TEST(PngRowWriter, IndexRowsWriteWhatTheirColoursWould) {
   for (const int32_t Colors : {3, 37}) {
