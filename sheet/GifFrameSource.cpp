@@ -44,12 +44,16 @@ bool TGifFrameSource::NextFrame(const TImageData*& Frame) {
   if (Changed) FollowStream();
   if (Got) ++FFramesRead;
   // A file whose frames all broke down (a cut-off download, a corrupt file) is no animation;
-  // told at the last frame, since a reader need not ask past it.
+  // told at the last frame, since a reader need not ask past it. Browsers show an animation
+  // of such frames as a blank canvas, and so do their rules (with the frames' warnings), but
+  // nothing of a still picture shown only in part.
   const bool Exhausted = !Got || FStream->FramesRead() == FStream->FrameCount();
-  if (Exhausted && !FStream->AnyPixelDecoded()) {
-    const std::string Why = FInfo.Problems.empty() ? "" : ": " + FrameProblemText(FInfo.Problems.front(), FFileName);
+  const std::string Why = FInfo.Problems.empty() ? "" : ": " + FrameProblemText(FInfo.Problems.front(), FFileName);
+  const bool Browser = FRules == TGifRules::Browser;
+  if (Exhausted && !FStream->AnyPixelDecoded() && (!Browser || FStream->ShowsNothing()))
     RaiseImagingError("No frame of the file could be decoded%s.", {Why});
-  }
+  if (Browser && FStream->ShowsNothing())
+    RaiseImagingError("Browsers show nothing of a picture whose only frame is incomplete%s.", {Why});
   return Got;
 }
 

@@ -81,7 +81,10 @@ bool TGifBlockWalker::ReadHeader() {
 void TGifBlockWalker::ReadBlocks() {
   uint8_t BlockId = ReadBlockId();
   while (BlockId != GifTrailer) {
-    while (!IsBlockId(BlockId)) BlockId = ReadBlockId(); // stray bytes before the first block
+    while (!IsBlockId(BlockId)) { // stray bytes before the first block
+      BlockId = ReadBlockId();
+      ++FStrayBytes;
+    }
     ReadExtensions(BlockId);
     if (BlockId == GifImageSeparator) ReadImageBlock();
     // Anything but a block id here ends the file: the data after it cannot be trusted. Even a

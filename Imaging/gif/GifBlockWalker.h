@@ -80,6 +80,8 @@ protected:
   bool FHasGlobalTable = false;
   int32_t FGlobalTableSize = 0;
   TGifPalette FGlobalPalette{};
+  // Bytes skipped before the first block because they are no block id.
+  int32_t FStrayBytes = 0;
 
 private:
   // One byte; the trailer when the input has ended.

@@ -156,7 +156,8 @@ public:
     }
     const TCanvasRect Rect(Info, FImage);
     if (Info.Disposal == dmRestorePrevious) Save(Rect);
-    PasteDecodedRows(Frame, Info, Rect);
+    if (Info.StartsBlank) FillDWords(FImage.Bits, FImage.Size, 0);
+    PasteDecodedRows(Frame, Info, Rect, !FHasPrevious);
     FPrevious = Info;
     FHasPrevious = true;
   }
@@ -177,13 +178,31 @@ private:
   }
 
   // Draws the rows the data reached, in the order it stores them; a frame cut short shows the
-  // canvas beneath the rest.
-  void PasteDecodedRows(const TImageData& Frame, const TFrameInfo& Info, const TCanvasRect& Rect) {
+  // canvas beneath the rest. The first frame of a file, interlaced and cut short, shows each
+  // complete row also in the rows below it that later passes would have filled, as Chromium
+  // draws it (later frames it does not).
+  void PasteDecodedRows(const TImageData& Frame, const TFrameInfo& Info, const TCanvasRect& Rect, bool First) {
     if (Rect.Empty()) return;
     const TPasteColors Colors(Frame);
     const int64_t Total = int64_t(Frame.Width) * Frame.Height;
     int64_t Remaining = Info.DecodedPixels < 0 ? Total : std::min(Info.DecodedPixels, Total);
     const auto* Rows = static_cast<const uint8_t*>(Frame.Bits);
+    if (Info.Interlaced && Remaining < Total && First) {
+      const std::vector<int32_t> Source = ProgressiveRows(Frame.Width, Frame.Height, Remaining);
+      for (int32_t Row = 0; Row < Rect.Height; ++Row)
+        if (Source[size_t(Row)] >= 0)
+          Colors.PasteRow(PixelAt(FImage, Rect.Left, Rect.Top + Row),
+                          Rows + size_t(Source[size_t(Row)]) * size_t(Frame.Width), Rect.Width);
+      Remaining %= Frame.Width; // the row the data ended in, drawn as far as it got
+      if (Remaining == 0) return;
+      int32_t Row = 0, Pass = 0;
+      for (int64_t Whole = Info.DecodedPixels / Frame.Width; Whole > 0; --Whole)
+        Row = AdvanceInterlacedRow(Row, Frame.Height, Pass);
+      if (Row < Rect.Height)
+        Colors.PasteRow(PixelAt(FImage, Rect.Left, Rect.Top + Row), Rows + size_t(Row) * size_t(Frame.Width),
+                        std::min(int32_t(Remaining), Rect.Width));
+      return;
+    }
     int32_t Row = 0;
     int32_t Pass = 0;
     while (Remaining > 0 && Row < Frame.Height) {
@@ -194,6 +213,21 @@ private:
                         std::min(Count, Rect.Width));
       Row = Info.Interlaced ? AdvanceInterlacedRow(Row, Frame.Height, Pass) : Row + 1;
     }
+  }
+
+  // For each row of an interlaced frame of which Decoded pixels arrived, the complete row shown
+  // there (-1 for none): a row of the first three passes also stands in for the rows below it
+  // up to the next row of its pass (7, 3 and 1 rows), the last one written winning.
+  static std::vector<int32_t> ProgressiveRows(int32_t Width, int32_t Height, int64_t Decoded) {
+    std::vector<int32_t> Source(size_t(Height), -1);
+    static constexpr int32_t Covered[4] = {8, 4, 2, 1};
+    int32_t Row = 0, Pass = 0;
+    for (int64_t Whole = Decoded / Width; Whole > 0 && Row < Height; --Whole) {
+      const int32_t Last = std::min(Row + Covered[std::clamp(Pass, 0, 3)], Height);
+      for (int32_t Y = Row; Y < Last; ++Y) Source[size_t(Y)] = Row;
+      Row = AdvanceInterlacedRow(Row, Height, Pass);
+    }
+    return Source;
   }
 
   bool FHasPrevious = false;

@@ -15,20 +15,27 @@ using TGifDataBlocks = std::vector<uint8_t>;
 // the end of the input, so a truncated file yields a shorter copy.
 void CollectImageDataBlocks(const TIOTable& IO, TIOHandle Handle, TGifDataBlocks& Dest);
 
-// The minimum code sizes a decoder accepts. The format allows 2 to 8 and this library has always
-// read up to 9; browsers decode 1 to 11 (codes are at most 12 bits either way).
+// How a decoder reads a code stream. The format allows minimum code sizes of 2 to 8 and this
+// library has always read up to 9 (codes are at most 12 bits either way). Chromium reads 1 to 8
+// and ends a frame at a code its table does not have yet; the product's browser rules also read
+// 9 to 11, which Chromium shows nothing of, and warn about them.
 struct TLzwCodeSizes {
   uint32_t Smallest;
   uint32_t Largest;
+  // A code past the next free table entry ends the frame (otherwise it reads as that entry), as
+  // does a first code after a clear code that is no literal; an end code right after a clear
+  // code ends it too (otherwise it reads as the literal 1, an old quirk of this library's).
+  bool StopAtInvalidCode = false;
 };
-constexpr TLzwCodeSizes LibraryCodeSizes{2, 9};
-constexpr TLzwCodeSizes BrowserCodeSizes{1, 11};
+constexpr TLzwCodeSizes LibraryCodeSizes{2, 9, false};
+constexpr TLzwCodeSizes BrowserCodeSizes{1, 11, true};
 
 // How far a code stream got.
 struct TLzwDecodeResult {
   int64_t Decoded = 0;         // pixels written, in stored order (interlaced: pass by pass)
   bool EndedByEndCode = false; // an end code came before the frame was full
   bool CodeSizeRejected = false;
+  bool InvalidCode = false;    // StopAtInvalidCode: decoding ended at a code the table lacks
 };
 
 // Decodes as much of Source into Dest (Width * Height bytes, rows of Width bytes) as it holds,

@@ -87,7 +87,8 @@ struct TLzwStringTable {
 
 // Decodes into the zero-filled Out (Total pixels in decoding order) as far as the codes go; the
 // pixels after them stay 0.
-TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, uint8_t* Out, size_t Total) {
+TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, bool Strict, uint8_t* Out,
+                                  size_t Total) {
   const uint32_t ClearCode = 1u << MinCodeSize;
   const uint32_t EndCode = ClearCode + 1;
   const uint32_t FirstFreeCode = ClearCode + 2;
@@ -95,9 +96,9 @@ TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, u
   const int32_t InitialWidth = int32_t(MinCodeSize) + 1;
 
   auto Table = std::make_unique<TLzwStringTable>();
-  // With a minimum code size of 1 the first free code already fills the initial width; browsers
-  // then widen the codes one step late (when the table reaches 8 entries), and so does this.
-  const uint32_t InitialMaxCode = (1u << InitialWidth) > FirstFreeCode ? 1u << InitialWidth : 2u << InitialWidth;
+  // With a minimum code size of 1 the first free code already fills the initial width, and the
+  // codes widen right after the first one (see the literal below), as giflib and Chromium read them.
+  const uint32_t InitialMaxCode = 1u << InitialWidth;
   int32_t CodeWidth = InitialWidth;
   uint32_t MaxCode = InitialMaxCode;
   uint32_t NextFree = FirstFreeCode;
@@ -111,8 +112,14 @@ TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, u
   size_t PrevPos = 0;
   size_t PrevLength = 0; // invariant while !ExpectLiteral: PrevPos + PrevLength == Pos
 
+  bool Invalid = false;
   uint32_t Code = Reader.ReadCode(CodeWidth);
   while (Code != EndOfData && Pos < Total) {
+    if (Strict && (ExpectLiteral ? Code > EndCode : Code > NextFree)) {
+      Invalid = true;
+      break;
+    }
+    if (Strict) EndIsLiteral = false;
     if (Code == ClearCode) {
       // Also when several clear codes follow each other: each is just another reset.
       CodeWidth = InitialWidth;
@@ -131,6 +138,10 @@ TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, u
       ++Pos;
       ExpectLiteral = false;
       EndIsLiteral = false;
+      if (NextFree == MaxCode) { // only with a minimum code size of 1
+        ++CodeWidth;
+        MaxCode <<= 1;
+      }
     } else {
       const size_t Room = Total - Pos;
       size_t Length;
@@ -170,9 +181,10 @@ TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, u
   if (Pos < Total) std::memset(Out + Pos, 0, std::min(Total - Pos, OverCopyBytes));
   TLzwDecodeResult Result;
   Result.Decoded = int64_t(Pos);
+  Result.InvalidCode = Invalid;
   // A frame whose last row is complete is whole, even when its code stream ends right there
   // without an end code; running out of data before that is what makes a frame short.
-  Result.EndedByEndCode = Pos < Total && Code != EndOfData;
+  Result.EndedByEndCode = Pos < Total && Code != EndOfData && !Invalid;
   return Result;
 }
 
@@ -190,10 +202,11 @@ TLzwDecodeResult DecodeLzwPixels(const TGifDataBlocks& Source, int32_t Width, in
   TLzwBitReader Reader(Source);
   const size_t RowSize = size_t(Width);
   const size_t Total = RowSize * size_t(Height);
-  if (!Interlaced) return DecodeCodeStream(Reader, MinCodeSize, Dest, Total);
+  if (!Interlaced) return DecodeCodeStream(Reader, MinCodeSize, CodeSizes.StopAtInvalidCode, Dest, Total);
   // Interlaced rows arrive out of order; decode them in arrival order, then place each row.
   std::vector<uint8_t> Arrived(Total);
-  const TLzwDecodeResult Result = DecodeCodeStream(Reader, MinCodeSize, Arrived.data(), Total);
+  const TLzwDecodeResult Result =
+      DecodeCodeStream(Reader, MinCodeSize, CodeSizes.StopAtInvalidCode, Arrived.data(), Total);
   // Every row is placed, those the data did not reach as zeros.
   int32_t Row = 0;
   int32_t Pass = 0;

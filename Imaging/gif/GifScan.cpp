@@ -25,6 +25,7 @@ public:
     FScan.Width = FScreenWidth;
     FScan.Height = FScreenHeight;
     ReadBlocks();
+    FScan.StrayBytes = FStrayBytes;
   }
 
 private:
@@ -90,8 +91,10 @@ void TGifScanWalker::OnImage(const TGifImageBlock& Block) {
   }
   if (Block.HasGraphicControl) {
     Info.HasTransparency = Block.HasTransparency;
-    // Browsers treat the reserved disposal values as "leave in place".
-    Info.Disposal = FScan.Rules == TGifRules::Browser && Block.Disposal > dmRestorePrevious ? dmLeave : Block.Disposal;
+    // Chromium reads the reserved value 4 as "restore previous" and 5 to 7 as "leave in place".
+    Info.Disposal = Block.Disposal;
+    if (FScan.Rules == TGifRules::Browser && Block.Disposal > dmRestorePrevious)
+      Info.Disposal = Block.Disposal == dmReserved4 ? dmRestorePrevious : dmLeave;
     Info.TransIndex = Block.TransIndex;
     Frame.Delay = Block.DelayMs;
   }
@@ -112,6 +115,11 @@ void ScanGifFile(const TIOTable& IO, TIOHandle Handle, TGifRules Rules, TGifScan
   Scan = TGifScan{};
   Scan.Rules = Rules;
   TGifScanWalker(IO, Handle, Scan).Walk();
+  // Browsers show nothing of a file whose blocks do not start right after the header.
+  if (Rules == TGifRules::Browser && Scan.StrayBytes > 0)
+    RaiseImagingError("The GIF has %d bytes that are no block between its header and its first block; "
+                      "browsers show nothing of it.",
+                      {Scan.StrayBytes});
   // Browser rules keep frames of no size as pauses; a canvas of no size has nothing to show.
   if (!Scan.Frames.empty() && (Scan.Width == 0 || Scan.Height == 0))
     RaiseImagingError("The GIF animation has an invalid size of %d x %d pixels: neither its logical screen nor "
@@ -128,7 +136,17 @@ void ReadGifFramePalette(const TIOTable& IO, TIOHandle Handle, const TGifScan& S
     std::memcpy(Palette, Scan.GlobalPalette, sizeof(Scan.GlobalPalette));
   } else {
     std::fill_n(Palette, 256, TColor32Rec{});
-    FillBitFieldPalette(Palette, Scan.GlobalTableSize, 3, 3, 2, 255);
+    if (Scan.Rules == TGifRules::Library) FillBitFieldPalette(Palette, Scan.GlobalTableSize, 3, 3, 2, 255);
+  }
+  if (Scan.Rules == TGifRules::Browser) {
+    TColor32Rec Black{};
+    Black.A = 255;
+    std::fill(Palette + GifFrameTableSize(Scan, Frame), Palette + 256, Black);
   }
   if (Frame.Info.HasTransparency) Palette[Frame.Info.TransIndex].A = 0;
+}
+
+int32_t GifFrameTableSize(const TGifScan& Scan, const TGifFrameRecord& Frame) {
+  if (Frame.Info.HasLocalPal) return Frame.LocalTableSize;
+  return Scan.HasGlobalTable ? Scan.GlobalTableSize : 0;
 }

@@ -35,6 +35,7 @@ struct TGifScan {
   bool HasLoopCount = false;
   uint16_t StoredRepeats = 0; // of the last looping extension read (0: forever)
   bool AnyRestorePrevious = false;
+  int32_t StrayBytes = 0; // skipped before the first block
   std::vector<TGifFrameRecord> Frames;
   std::vector<TGifFrameProblem> Problems; // library rules: frames dropped by the walk
 };
@@ -45,7 +46,11 @@ struct TGifScan {
 void ScanGifFile(const TIOTable& IO, TIOHandle Handle, TGifRules Rules, TGifScan& Scan);
 
 // The 256-entry palette of a frame as composition uses it: the local table read at the frame's
-// DataOffset, the global table, or the 3-3-2 bit-field palette; the transparent entry and the
-// entries beyond the table have alpha 0. The handle is left after the local table.
+// DataOffset, the global table, or (library rules) the 3-3-2 bit-field palette. The entries
+// beyond the table have alpha 0 under library rules and are opaque black under browser rules,
+// as Chromium paints them; the transparent entry has alpha 0. The handle is left after the
+// local table.
 void ReadGifFramePalette(const TIOTable& IO, TIOHandle Handle, const TGifScan& Scan,
                          const TGifFrameRecord& Frame, TColor32Rec* Palette);
+// Entries of the colour table a frame uses: its local table, the global one, or 0.
+int32_t GifFrameTableSize(const TGifScan& Scan, const TGifFrameRecord& Frame);

@@ -42,5 +42,8 @@ struct TFrameInfo {
   // Pixels decoded, in the order the data stores them (interlaced: pass by pass); -1 for all.
   // Browser rules show only these and leave the canvas beneath the rest.
   int64_t DecodedPixels = -1;
+  // Browser rules: the frame is drawn on a transparent canvas instead of the one before, as
+  // Chromium draws a frame shown only in part that does not build on earlier frames.
+  bool StartsBlank = false;
 };
 using TFrameInfoList = std::vector<TFrameInfo>;

@@ -118,6 +118,8 @@ public:
   int32_t FramesRead() const;
   // Whether any frame handed out so far showed a decoded pixel.
   bool AnyPixelDecoded() const;
+  // Browser rules: the file is a single frame shown only in part, of which browsers show nothing.
+  bool ShowsNothing() const;
   // Frames dropped or cut short so far (under library rules also those the block walk dropped).
   const std::vector<TGifFrameProblem>& Problems() const;
 

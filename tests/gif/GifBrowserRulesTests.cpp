@@ -116,27 +116,69 @@ INSTANTIATE_TEST_SUITE_P(
                       .Image(0, 0, 2, 1, 0, Pixels({0, 2})).Trailer().Bytes(),
                   2, {{C1, C1}, {C1, C2}}},
         TRuleCase{"MinimumCodeSizesOneToEleven",
-                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, PackCodes(1, {{2, 2}, {1, 2}, {0, 2}, {1, 2}, {3, 2}}))
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, PackCodes(1, {{2, 2}, {1, 2}, {0, 3}, {1, 3}, {3, 3}}))
                       .Image(0, 0, 3, 1, 4, LzwLiterals({2, 3, 1}, 10))
                       .Image(0, 0, 3, 1, 0, LzwLiterals({3, 0, 2}, 11)).Trailer().Bytes(),
-                  3, {{C1, C0, C1}, {0xFD0207FF, 0xFC0307FF, L1}, {C3, C0, C2}}},
+                  3, {{C1, C0, C1}, {0xFD0207FF, 0xFC0307FF, L1}, {C3, C0, C2}},
+                  {"frame 1 has an LZW code size of 10, which browsers do not decode",
+                   "frame 2 has an LZW code size of 11, which browsers do not decode"}},
+        TRuleCase{"DisposalFourRestoresThePreviousCanvas",
+                  TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1}))
+                      .GraphicControl(4, false, 0).Image(0, 0, 1, 1, 0, Pixels({2}))
+                      .Image(1, 0, 1, 1, 0, Pixels({3})).Trailer().Bytes(),
+                  2, {{C1, C1}, {C2, C1}, {C1, C3}}},
+        TRuleCase{"ColoursPastTheTableShowBlack",
+                  TGifBuilder(2, 1, 2).Image(0, 0, 2, 1, 0, Pixels({1, 3})).Trailer().Bytes(),
+                  2, {{C1, C0}}, {"frame 0 uses colours past its table of 2: they show black"}},
+        TRuleCase{"NoColourTableShowsBlack",
+                  TGifBuilder(2, 1, 0).Image(0, 0, 2, 1, 0, Pixels({1, 2})).Image(0, 0, 1, 1, 2, Pixels({1}))
+                      .Trailer().Bytes(),
+                  2, {{C0, C0}, {0xFE0107FF, C0}}, {"frame 0 has no colour table: its pixels show black"}},
         TRuleCase{"FrameCutShortShowsTheCanvasBeneathTheRest",
-                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1}))
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1})).GraphicControl(0, true, 0, 3)
                       .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}})).Trailer().Bytes(),
                   3, {{C1, C1, C1}, {C2, C1, C1}}, {"frame 1 ends early: 1 of 3 pixels decoded"}},
         TRuleCase{"EarlyEndCodeShowsTheCanvasBeneathTheRest",
-                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1}))
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1})).GraphicControl(0, true, 0, 3)
                       .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}, {5, 3}})).Trailer().Bytes(),
                   3, {{C1, C1, C1}, {C2, C1, C1}}, {"frame 1 ends early: 1 of 3 pixels decoded"}},
+        // Without a transparent index, a frame over the whole canvas does not build on the frames
+        // before it: where its data breaks off, the canvas is transparent.
+        TRuleCase{"OpaqueFullFrameCutShortLeavesTheRestTransparent",
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1}))
+                      .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}})).Trailer().Bytes(),
+                  3, {{C1, C1, C1}, {C2, T, T}}, {"frame 1 ends early: 1 of 3 pixels decoded"}},
+        TRuleCase{"InvalidCodeEndsTheFrame",
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1})).GraphicControl(0, true, 0, 3)
+                      .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}, {7, 3}, {2, 3}, {2, 3}, {5, 3}}))
+                      .Trailer().Bytes(),
+                  3, {{C1, C1, C1}, {C2, C1, C1}}, {"frame 1 has an LZW code its table does not hold: 1 of 3 pixels decoded"}},
         TRuleCase{"InterlacedFrameCutShortKeepsTheRowsItReached",
-                  TGifBuilder(1, 3).Image(0, 0, 1, 3, 0, Pixels({1, 1, 1}))
+                  TGifBuilder(1, 3).Image(0, 0, 1, 3, 0, Pixels({1, 1, 1})).GraphicControl(0, true, 0, 0)
                       .Image(0, 0, 1, 3, 0, PackCodes(2, {{4, 3}, {2, 3}, {3, 3}, {5, 3}}), true).Trailer().Bytes(),
                   1, {{C1, C1, C1}, {C2, C1, C3}}, {"frame 1 ends early: 2 of 3 pixels decoded"}},
-        TRuleCase{"UnreadableCodeSizeKeepsTheFrameEmpty",
+        // Only the first frame of a file fills the rows its passes have not reached from the rows
+        // above, up to the next row of the same pass.
+        TRuleCase{"InterlacedFirstFrameCutShortFillsTheRowsBelow",
+                  TGifBuilder(1, 10).Image(0, 0, 1, 10, 0, PackCodes(2, {{4, 3}, {2, 3}, {3, 3}, {5, 3}}), true)
+                      .Image(0, 0, 1, 10, 0, Pixels({1, 1, 1, 1, 1, 1, 1, 1, 1, 1})).Trailer().Bytes(),
+                  1, {{C2, C2, C2, C2, C2, C2, C2, C2, C3, C3}, {C1, C1, C1, C1, C1, C1, C1, C1, C1, C1}},
+                  {"frame 0 ends early: 2 of 10 pixels decoded"}},
+        // A frame that builds on one shown only in part cannot be decoded in Chromium, and a frame
+        // over the whole canvas without transparency, which builds on nothing, shows again.
+        TRuleCase{"FramesBuildingOnAPartFrameAreDropped",
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, Pixels({1, 1, 1})).GraphicControl(0, true, 0, 3)
+                      .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}}))
+                      .Image(1, 0, 1, 1, 0, Pixels({3})).Image(0, 0, 3, 1, 0, Pixels({2, 2, 2})).Trailer().Bytes(),
+                  3, {{C1, C1, C1}, {C2, C1, C1}, {C2, C2, C2}},
+                  {"frame 1 ends early: 1 of 3 pixels decoded",
+                   "frame 2 was dropped: it builds on frame 1, which browsers cannot show whole"}},
+        TRuleCase{"UnreadableCodeSizeEndsTheFile",
                   TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1})).Image(0, 0, 2, 1, 0, TBytes{12, 1, 0, 0})
-                      .Trailer().Bytes(),
-                  2, {{C1, C1}, {C1, C1}},
-                  {"frame 1 has an LZW code size of 12, which no decoder reads: 0 of 2 pixels decoded"}}),
+                      .Image(0, 0, 2, 1, 0, Pixels({2, 2})).Trailer().Bytes(),
+                  2, {{C1, C1}, {T, T}},
+                  {"frame 1 has an LZW code size of 12, which no decoder reads: 0 of 2 pixels decoded",
+                   "frame 1 ends the file for browsers: 1 frames after it dropped"}}),
     [](const testing::TestParamInfo<TRuleCase>& Info) { return std::string(Info.param.Name); });
 
 // The same broken frames under the library's rules: dropped, with the delay of a dropped frame
