@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::fwrite(Data, 1, Size, File);
   std::fclose(File);
   try {
-    TPngFrameSource Source(ScratchFile());
+    // Both rule sets, by the input's size as well.
+    TPngFrameSource Source(ScratchFile(), Size / 4 % 2 ? TGifRules::Library : TGifRules::Browser);
     CheckInputBudget(Source.Info(), int64_t(Size));
     TSheetOptions Options;
     // One column keeps the row of cells at a single frame's size; spacing and margin by the

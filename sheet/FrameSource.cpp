@@ -21,7 +21,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifR
     const std::string Format = DetectFileFormat(FileName);
     std::unique_ptr<TFrameSource> Source;
     if (Format == ".gif") Source = std::make_unique<TGifFrameSource>(FileName, Rules);
-    else if (Format == ".png") Source = std::make_unique<TPngFrameSource>(FileName);
+    else if (Format == ".png") Source = std::make_unique<TPngFrameSource>(FileName, Rules);
     else Source = std::make_unique<TLoadedFrameSource>(FileName);
     if (Source->Info().FrameCount == 0) RaiseImagingError("The file holds no image.", {});
     return Source;

@@ -1,11 +1,11 @@
 #include "PngFrameSource.h"
 
-TPngFrameSource::TPngFrameSource(const std::string& FileName) {
+TPngFrameSource::TPngFrameSource(const std::string& FileName, TGifRules Rules) {
   UseFileIO();
   FIO = CurrentIO();
   FHandle = FIO.Open(FileName.c_str(), OpenRead);
   try {
-    FStream = std::make_unique<TPngFrameStream>(FIO, FHandle);
+    FStream = std::make_unique<TPngFrameStream>(FIO, FHandle, Rules == TGifRules::Browser);
   } catch (...) {
     FIO.Close(FHandle);
     throw;
@@ -18,6 +18,7 @@ TPngFrameSource::TPngFrameSource(const std::string& FileName) {
   for (int32_t I = 0; I < FInfo.FrameCount; ++I) FInfo.Delays.push_back(FStream->FrameDelay(I));
   FInfo.LoopCount = FStream->LoopCount();
   FInfo.StoredPixels = FStream->DecodedPixels();
+  for (const auto& [Frame, What] : FStream->Problems()) FInfo.Problems.push_back({Frame, What});
 }
 
 TPngFrameSource::~TPngFrameSource() {

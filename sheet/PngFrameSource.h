@@ -12,8 +12,9 @@
 
 class TPngFrameSource : public TFrameSource {
 public:
-  // Raises EImagingError (or EFOpenError) when the file cannot be read as a PNG.
-  explicit TPngFrameSource(const std::string& FileName);
+  // Raises EImagingError (or EFOpenError) when the file cannot be read as a PNG. Browser rules
+  // show what Chromium shows (see TPngFrameStream); library rules every frame the file holds.
+  TPngFrameSource(const std::string& FileName, TGifRules Rules);
   ~TPngFrameSource() override;
 
   bool NextFrame(const TImageData*& Frame) override;

@@ -189,6 +189,7 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
       if (IO.Read(Handle, &CodeSize, 1) == 1 && (CodeSize < BrowserCodeSizes.Smallest || CodeSize > BrowserCodeSizes.Largest)) {
         Problems.push_back({Record.BlockIndex, FormatText("has an LZW code size of %d, which no decoder reads", {int32_t(CodeSize)})});
         DropTheRest(Record);
+        if (Chain.size() == 1) ShowsNothing = true;
         if (AnyIncompleteBefore()) {
           Drop(Next, "browsers stop before it, at its LZW code size");
           continue;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ImagingFileFormats.h"
@@ -78,7 +80,15 @@ public:
   // Reads the chunk structure at Handle through IO (which must stay open while the stream is
   // used) without decoding any pixels. Raises EImagingError when the data is not a PNG, holds no
   // image, or announces a canvas above the pixel-count limit.
-  TPngFrameStream(const TIOTable& IO, TIOHandle Handle);
+  //
+  // BrowserRules: what Chromium shows. Its chunk checks (CRCs, sequence numbers, frames inside
+  // the canvas) end the animation before the first faulty frame (a fault in the first one
+  // raises EImagingError: nothing is shown), only as many frames as acTL announces are shown (an
+  // acTL of 0 frames makes the file a still), the default image is left out whenever it has no
+  // fcTL, 16-bit samples keep their high byte, palette indexes past PLTE take its last entry and
+  // "over" blending rounds as Chromium's premultiplied canvas does. Each departure from what
+  // the file holds is a problem (Problems).
+  TPngFrameStream(const TIOTable& IO, TIOHandle Handle, bool BrowserRules = false);
   ~TPngFrameStream();
   TPngFrameStream(const TPngFrameStream&) = delete;
   TPngFrameStream& operator=(const TPngFrameStream&) = delete;
@@ -93,6 +103,9 @@ public:
   int32_t LoopCount() const;
   // Pixels of all frames together as stored (each at its own size): the decoding work ahead.
   int64_t DecodedPixels() const;
+  // Browser rules: where the file differs from what is shown, as (frame, what) pairs, frames
+  // counted from 0 among those the file holds.
+  const std::vector<std::pair<int32_t, std::string>>& Problems() const;
 
   // Decodes the next frame and composes it onto the canvas, to which Frame then points (valid
   // until the next call). Every frame's size is checked against the pixel-count limit before it

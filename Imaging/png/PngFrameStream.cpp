@@ -1,5 +1,6 @@
 // Frame-by-frame decoding and composition of PNG and animated PNG files (TPngFrameStream).
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "ImagingCanvases.h"
@@ -10,6 +11,7 @@
 #include "png/ImagingNetworkGraphics.h"
 #include "png/PngAnimator.h"
 #include "png/PngLoader.h"
+#include "png/PngZLib.h"
 
 using namespace ImagingNetworkGraphics;
 
@@ -28,6 +30,8 @@ struct TPngFrameStream::TState {
   TRect SavedRect{};
   TImageData Frame{};
   std::unique_ptr<TImagingCanvas> CanvasDrawer, FrameDrawer;
+  bool Browser = false;
+  std::vector<std::pair<int32_t, std::string>> Problems;
 
   ~TState() {
     ReleaseImageData(Canvas);
@@ -39,6 +43,8 @@ struct TPngFrameStream::TState {
   void DecodeFrame(TFrameInfo& Info);
   void Dispose(const TFrameInfo& Previous);
   void Draw(const TFrameInfo& Info);
+  // Browser rules: the frames Chromium shows, from the scan's fault and acTL's count.
+  void KeepShownFrames();
 };
 
 namespace {
@@ -47,17 +53,122 @@ void CopyRect(const TImageData& Source, const TRect& R, TImageData& Dest) {
   CopyImageRect(Source, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, Dest, R.Left, R.Top);
 }
 
+// 16-bit samples to A8R8G8B8 by their high byte, as Chromium reduces them (samples are in
+// machine order, blue first for colour, gray before alpha).
+bool ReduceByHighByte(TImageData& Image) {
+  int32_t Channels = 0;
+  bool HasAlpha = false, Gray = false;
+  switch (Image.Format) {
+  case TImageFormat::Gray16: Channels = 1; Gray = true; break;
+  case TImageFormat::A16Gray16: Channels = 2; Gray = true; HasAlpha = true; break;
+  case TImageFormat::R16G16B16: Channels = 3; break;
+  case TImageFormat::A16R16G16B16: Channels = 4; HasAlpha = true; break;
+  default: return false;
+  }
+  TImageData Out{};
+  if (!CreateImageData(Image.Width, Image.Height, TImageFormat::A8R8G8B8, Out))
+    RaiseImagingError("Cannot create a frame of %d x %d pixels.", {Image.Width, Image.Height});
+  const auto* Src = static_cast<const uint16_t*>(Image.Bits);
+  auto* Dst = static_cast<uint8_t*>(Out.Bits);
+  for (int64_t P = 0, Count = int64_t(Image.Width) * Image.Height; P < Count; ++P, Src += Channels, Dst += 4) {
+    if (Gray) {
+      Dst[0] = Dst[1] = Dst[2] = uint8_t(Src[0] >> 8);
+      Dst[3] = HasAlpha ? uint8_t(Src[1] >> 8) : 255;
+    } else {
+      for (int32_t C = 0; C < 3; ++C) Dst[C] = uint8_t(Src[C] >> 8);
+      Dst[3] = HasAlpha ? uint8_t(Src[3] >> 8) : 255;
+    }
+  }
+  ReleaseImageData(Image);
+  Image = Out;
+  return true;
+}
+
+uint32_t MulDiv255Round(uint32_t A, uint32_t B) {
+  const uint32_t Product = A * B + 128;
+  return (Product + (Product >> 8)) >> 8;
+}
+
+// Frame drawn "over" the canvas at (X, Y), both A8R8G8B8, the way Chromium's canvas does it:
+// premultiplied, the canvas scaled by 256 - alpha and shifted, then back to straight alpha.
+void BlendOverAsChromium(const TImageData& Frame, TImageData& Canvas, int32_t X, int32_t Y) {
+  const int32_t Width = std::min(Frame.Width, Canvas.Width - X);
+  const int32_t Height = std::min(Frame.Height, Canvas.Height - Y);
+  for (int32_t Row = 0; Row < Height; ++Row) {
+    const auto* Src = static_cast<const uint8_t*>(Frame.Bits) + size_t(Row) * size_t(Frame.Width) * 4;
+    auto* Dst = static_cast<uint8_t*>(Canvas.Bits) + (size_t(Y + Row) * size_t(Canvas.Width) + size_t(X)) * 4;
+    for (int32_t Col = 0; Col < Width; ++Col, Src += 4, Dst += 4) {
+      const uint32_t Alpha = Src[3];
+      if (Alpha == 0) continue;
+      if (Alpha == 255 || Dst[3] == 0) {
+        std::memcpy(Dst, Src, 4);
+        continue;
+      }
+      const uint32_t Scale = 256 - Alpha;
+      const uint32_t OutAlpha = Alpha + ((Dst[3] * Scale) >> 8);
+      for (int32_t C = 0; C < 3; ++C) {
+        const uint32_t Premultiplied = MulDiv255Round(Src[C], Alpha) + ((MulDiv255Round(Dst[C], Dst[3]) * Scale) >> 8);
+        Dst[C] = uint8_t(std::min<uint32_t>(255, (Premultiplied * 255 + OutAlpha / 2) / OutAlpha));
+      }
+      Dst[3] = uint8_t(OutAlpha);
+    }
+  }
+}
+
 } // namespace
 
-TPngFrameStream::TPngFrameStream(const TIOTable& IO, TIOHandle Handle) : F(std::make_unique<TState>()) {
+void TPngFrameStream::TState::KeepShownFrames() {
+  auto& Frames = Loader.Frames;
+  // Without a frame of the animation (the default image left out when it has no fcTL) there is
+  // nothing to show.
+  const size_t Hidden = Animated && Loader.acTL.NumFrames > 0 && Frames[0]->fcTL.Width == 0;
+  if (!Loader.BrowserFault.empty() && Loader.BrowserStop <= Hidden)
+    RaiseImagingError("Browsers show nothing of the file: %s.", {Loader.BrowserFault});
+  if (Loader.BrowserStop < Frames.size()) {
+    Problems.push_back({int32_t(Loader.BrowserStop), FormatText("and the %d after it are not shown: %s",
+                                                                {int32_t(Frames.size() - Loader.BrowserStop - 1),
+                                                                 Loader.BrowserFault})});
+    Frames.resize(Loader.BrowserStop);
+  } else if (!Loader.BrowserFault.empty()) {
+    Problems.push_back({0, Loader.BrowserFault});
+  }
+  // A file cut off after a frame's fcTL leaves that frame without data: Chromium shows the
+  // frames before it.
+  if (Frames.size() > 1 && !Frames.back()->HasImageData()) {
+    Problems.push_back({int32_t(Frames.size() - 1), "is not shown: it has no image data (fdAT)"});
+    Frames.pop_back();
+  }
+  if (!Animated) return;
+  if (Loader.acTL.NumFrames == 0) {
+    if (Frames.size() > 1)
+      Problems.push_back({1, FormatText("and the %d after it are not shown: the file announces no animation frames",
+                                        {int32_t(Frames.size() - 2)})});
+    Frames.resize(1);
+    Animated = false;
+    return;
+  }
+  First = Frames.size() > 1 && Frames[0]->fcTL.Width == 0 ? 1 : 0;
+  const size_t Held = Frames.size() - First;
+  if (Loader.acTL.NumFrames < Held) {
+    Problems.push_back({int32_t(First + Loader.acTL.NumFrames),
+                        FormatText("and the %d after it are not shown: the file announces %u frames and holds %d",
+                                   {int32_t(Held - Loader.acTL.NumFrames - 1), Loader.acTL.NumFrames, int32_t(Held)})});
+    Frames.resize(First + Loader.acTL.NumFrames);
+  }
+}
+
+TPngFrameStream::TPngFrameStream(const TIOTable& IO, TIOHandle Handle, bool BrowserRules)
+    : F(std::make_unique<TState>()) {
   F->IO = IO;
   F->Handle = Handle;
-  if (!F->Loader.ScanFile(IO, Handle) || (F->Loader.FileType != ngPNG && F->Loader.FileType != ngAPNG))
+  F->Browser = BrowserRules;
+  if (!F->Loader.ScanFile(IO, Handle, BrowserRules) || (F->Loader.FileType != ngPNG && F->Loader.FileType != ngAPNG))
     RaiseImagingError("The data is not a PNG file.", {});
   if (F->Loader.Frames.empty())
     RaiseImagingError("The PNG has no image header (IHDR).", {});
   F->Animated = F->Loader.FileType == ngAPNG;
   F->First = F->Animated ? TAPNGAnimator::FirstAnimationFrame(F->Loader.acTL, F->Loader.Frames) : 0;
+  if (BrowserRules) F->KeepShownFrames();
   F->Next = F->First;
   const TIHDR& Header = F->Loader.Frames[0]->IHDR;
   CheckPixelCountLimit(Header.Width, Header.Height, F->Animated ? "APNG canvas" : "PNG image");
@@ -89,6 +200,8 @@ int32_t TPngFrameStream::LoopCount() const {
   return int32_t(std::min<uint32_t>(F->Loader.acTL.NumPlay, INT32_MAX));
 }
 
+const std::vector<std::pair<int32_t, std::string>>& TPngFrameStream::Problems() const { return F->Problems; }
+
 int64_t TPngFrameStream::DecodedPixels() const {
   int64_t Total = 0;
   for (size_t I = F->First; I < F->Loader.Frames.size(); ++I)
@@ -101,12 +214,26 @@ void TPngFrameStream::TState::DecodeFrame(TFrameInfo& Info) {
   Loader.ReadFrameData(Handle, Info);
   try {
     Loader.LoadImageFromPNGFrame(Info, Frame);
+  } catch (const EZDecompressionError& E) {
+    Info.IDATMemory = {};
+    // zlib's own words ("buffer error") do not say what is wrong with the file.
+    if (E.Message().find("buffer error") != std::string::npos)
+      RaiseImagingError("The image data of frame %d ends before its last row: the file is cut short or its "
+                        "image data chunks are out of place.",
+                        {Info.Index});
+    RaiseImagingError("The image data of frame %d is damaged (%s).", {Info.Index, E.Message()});
   } catch (...) {
     Info.IDATMemory = {};
     throw;
   }
   Info.IDATMemory = {};
   Loader.ApplyFrameSettings(Info, Frame);
+  if (Browser && GetFormatInfo(Frame.Format) && GetFormatInfo(Frame.Format)->IsIndexed && Info.PaletteEntries() > 0) {
+    // Chromium gives indexes past the palette its last colour.
+    const int32_t Entries = GetFormatInfo(Frame.Format)->PaletteEntries;
+    for (int32_t I = Info.PaletteEntries(); I < Entries; ++I) Frame.Palette[I] = Frame.Palette[Info.PaletteEntries() - 1];
+  }
+  if (Browser && ReduceByHighByte(Frame)) return;
   if (Frame.Format != TImageFormat::A8R8G8B8 && !ConvertImageData(Frame, TImageFormat::A8R8G8B8))
     RaiseImagingError("Frame %d cannot be converted to 32-bit colour.", {Info.Index});
 }
@@ -143,6 +270,8 @@ void TPngFrameStream::TState::Draw(const TFrameInfo& Info) {
   }
   if (!Animated || Info.fcTL.BlendOp == BlendSource) {
     CopyImageRect(Frame, 0, 0, Frame.Width, Frame.Height, Canvas, Place.Left, Place.Top);
+  } else if (Info.fcTL.BlendOp == BlendOver && Browser) {
+    BlendOverAsChromium(Frame, Canvas, Place.Left, Place.Top);
   } else if (Info.fcTL.BlendOp == BlendOver) {
     if (!CanvasDrawer) {
       CanvasDrawer = CanvasClassForImage(Canvas)->Create();

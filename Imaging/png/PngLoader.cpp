@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ImagingErrors.h"
+#include "ImagingUtility.h"
 
 namespace ImagingNetworkGraphics {
 
@@ -132,10 +133,39 @@ bool TNGFileLoader::LoadFile(TIOHandle Handle) {
   return WalkChunks(Handle);
 }
 
-bool TNGFileLoader::ScanFile(const TIOTable& IO, TIOHandle Handle) {
+bool TNGFileLoader::ScanFile(const TIOTable& IO, TIOHandle Handle, bool BrowserChecks) {
   FIO = IO;
   FKeepImageData = false;
-  return WalkChunks(Handle);
+  FBrowserChecks = BrowserChecks;
+  const bool Read = WalkChunks(Handle);
+  FBrowserChecks = false;
+  return Read;
+}
+
+void TNGFileLoader::Fault(size_t Frame, const std::string& What) {
+  if (!BrowserFault.empty()) return;
+  BrowserStop = std::min(Frame, Frames.size());
+  BrowserFault = What;
+}
+
+bool TNGFileLoader::CrcMatches(TIOHandle Handle, TChunkCode Code, int64_t DataStart, uint32_t Length) {
+  const int32_t Position = FIO.Tell(Handle);
+  if (DataStart + int64_t(Length) + int64_t(ChunkCrcSize) > FDataSize) return true; // cut short: another fault
+  uint32_t Crc = 0xFFFFFFFF;
+  uint8_t Type[4] = {uint8_t(Code >> 24), uint8_t(Code >> 16), uint8_t(Code >> 8), uint8_t(Code)};
+  UpdateCrc32(Crc, Type, 4);
+  FIO.Seek(Handle, int32_t(DataStart), SeekFromStart);
+  uint8_t Buffer[16384];
+  for (uint32_t Left = Length; Left > 0;) {
+    const int32_t Step = int32_t(std::min<uint32_t>(Left, sizeof(Buffer)));
+    if (FIO.Read(Handle, Buffer, Step) != Step) break;
+    UpdateCrc32(Crc, Buffer, size_t(Step));
+    Left -= uint32_t(Step);
+  }
+  uint8_t Stored[ChunkCrcSize] = {};
+  FIO.Read(Handle, Stored, ChunkCrcSize);
+  FIO.Seek(Handle, Position, SeekFromStart);
+  return ~Crc == ReadBigEndian32(Stored);
 }
 
 bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
@@ -143,6 +173,9 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
   FDataSize = MeasureInput(FIO, Handle);
   FSeenImageData = false;
   FEarlyfcTL.clear();
+  FNextSequence = 0;
+  BrowserStop = 0;
+  BrowserFault.clear();
 
   TChar8 Signature{};
   if (FIO.Read(Handle, Signature.data(), int32_t(Signature.size())) != int32_t(Signature.size()))
@@ -178,6 +211,7 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
 
   // A file that ends without IEND still gives what it held; a header cut short ends it too.
   while (FIO.Tell(Handle) < FDataSize && ReadChunkHeader(Length, Code)) {
+    if (FBrowserChecks && !BrowserCheckChunk(Handle, Code, Length)) break;
     // A file is animated only when acTL comes before the first image data; frame chunks of a
     // file that is not animated describe nothing this reader can honour. An fcTL before the
     // acTL may still describe the default image: it is kept until the image data decides.
@@ -221,6 +255,62 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
       break;
   }
   FChunkData = {};
+  if (FBrowserChecks && BrowserFault.empty()) BrowserStop = Frames.size();
+  return true;
+}
+
+bool TNGFileLoader::BrowserCheckChunk(TIOHandle Handle, TChunkCode Code, uint32_t Length) {
+  const bool Animation = Code == acTLChunk || Code == fcTLChunk || Code == fdATChunk;
+  const bool Checked = Animation || Code == IHDRChunk || Code == PLTEChunk || Code == IDATChunk;
+  if (!Checked) return true;
+  // The frame the chunk belongs to: an fcTL starts one (but the default image's own), the
+  // others go to the frame they follow.
+  const bool DefaultImagesControl = Code == fcTLChunk && Frames.size() == 1 && !Frames[0]->HasImageData();
+  const size_t Frame = Code == fcTLChunk && !DefaultImagesControl ? Frames.size()
+                       : Code == IDATChunk || Frames.empty() ? 0
+                                                             : Frames.size() - 1;
+  const int64_t DataStart = FIO.Tell(Handle);
+  if (DataStart + int64_t(Length) + int64_t(ChunkCrcSize) > FDataSize) {
+    Fault(Frame, "the file is cut short in its " + ChunkCodeName(Code) + " chunk");
+    return false;
+  }
+  if (Code == fdATChunk && !FSeenImageData) {
+    Fault(0, "its frame data (fdAT) comes before its image data (IDAT)");
+    return false;
+  }
+  // An acTL of no frames makes Chromium read the file as a still: its frame chunks go unread.
+  if (Animation && FileType == ngAPNG && acTL.NumFrames == 0) return true;
+  // Chromium hands frame data to its decoder without checking the CRC (it is that of the fdAT).
+  if (Code != fdATChunk && !CrcMatches(Handle, Code, DataStart, Length)) {
+    Fault(Frame, "its " + ChunkCodeName(Code) + " chunk is damaged (its CRC does not match)");
+    return false;
+  }
+  if ((Code == fcTLChunk || Code == fdATChunk) && (FileType == ngAPNG || Code == fcTLChunk)) {
+    uint8_t Sequence[4] = {};
+    if (Length < 4 || FIO.Read(Handle, Sequence, 4) != 4) return true; // too short: the walk refuses it
+    FIO.Seek(Handle, int32_t(DataStart), SeekFromStart);
+    const uint32_t Number = ReadBigEndian32(Sequence);
+    if (Number != FNextSequence) {
+      Fault(Frame, FormatText("its %s chunk has sequence number %u where %u belongs",
+                              {ChunkCodeName(Code), Number, FNextSequence}));
+      return false;
+    }
+    ++FNextSequence;
+  }
+  if (Code == fcTLChunk && Length >= TfcTL::DataSize && !Frames.empty()) {
+    uint8_t Data[TfcTL::DataSize];
+    FIO.Read(Handle, Data, int32_t(TfcTL::DataSize));
+    FIO.Seek(Handle, int32_t(DataStart), SeekFromStart);
+    const TfcTL Control = DecodefcTL(Data);
+    const TIHDR& Header = Frames[0]->IHDR;
+    if (Control.Width == 0 || Control.Height == 0 || uint64_t(Control.XOffset) + Control.Width > Header.Width ||
+        uint64_t(Control.YOffset) + Control.Height > Header.Height) {
+      Fault(Frame, FormatText("its frame of %u x %u at (%u, %u) does not lie inside the canvas of %u x %u",
+                              {Control.Width, Control.Height, Control.XOffset, Control.YOffset, Header.Width,
+                               Header.Height}));
+      return false;
+    }
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ImagingIO.h"
@@ -19,8 +20,15 @@ public:
   // Collects the frames of the file at Handle; false when the data is not of the PNG family.
   bool LoadFile(TIOHandle Handle);
   // The same chunk walk through IO, but each frame's compressed data stays in the file: only
-  // where it lies is noted (DataPieces), so memory does not grow with the file.
-  bool ScanFile(const TIOTable& IO, TIOHandle Handle);
+  // where it lies is noted (DataPieces), so memory does not grow with the file. With
+  // BrowserChecks, the walk also checks what Chromium checks of an animation (chunk CRCs,
+  // sequence numbers, frames inside the canvas, image data before frame data) and stops at the
+  // first fault: see BrowserStop.
+  bool ScanFile(const TIOTable& IO, TIOHandle Handle, bool BrowserChecks = false);
+  // After a scan with BrowserChecks: the first frame (index into Frames) that the fault found
+  // keeps from being shown, and the fault; Frames.size() and "" when there is none.
+  size_t BrowserStop = 0;
+  std::string BrowserFault;
   // Reads the pieces noted by ScanFile into Frame.IDATMemory, ready for LoadImageFromPNGFrame.
   void ReadFrameData(TIOHandle Handle, TFrameInfo& Frame);
   // Decodes the frame's compressed scanlines into Image (any image held there is replaced).
@@ -45,6 +53,16 @@ private:
   bool FSeenImageData = false;
   // False for ScanFile: image data is noted, not read.
   bool FKeepImageData = true;
+  bool FBrowserChecks = false;
+  uint32_t FNextSequence = 0;
+  // Browser checks: notes the first fault, in the frame Frame; the walk ends there.
+  void Fault(size_t Frame, const std::string& What);
+  // Browser checks: the chunk's CRC over its type and data, read from the file (the data of
+  // image chunks is not otherwise read in a scan); the handle is left where it was.
+  bool CrcMatches(TIOHandle Handle, TChunkCode Code, int64_t DataStart, uint32_t Length);
+  // Browser checks of the chunk whose header was just read; false (with the fault noted) to end
+  // the walk before it.
+  bool BrowserCheckChunk(TIOHandle Handle, TChunkCode Code, uint32_t Length);
   // An fcTL met before the acTL: whether it counts is known only once the acTL has come (or the
   // image data has, without one), so its data waits here until then.
   std::vector<uint8_t> FEarlyfcTL;

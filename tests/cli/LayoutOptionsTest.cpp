@@ -333,9 +333,9 @@ TEST_F(LayoutOptions, KeptSheetStopsTheWholeSet) {
 // A sheet wider than common GPUs load is written with a warning naming the limit and the option;
 // with --max-size at that limit there is no warning, and a frame wider than the limit is an error.
 TEST_F(LayoutOptions, OversizedSheetWarnsAndMaxSizeLimits) {
-  // One 1 x 1 frame on a 16385 x 1 screen.
-  WriteBytes(Scratch.File("wide.gif"), {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x40, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
-                                        1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
+  // One 1 x 1 frame on a 16385 x 1 screen, with a colour table of two entries.
+  WriteBytes(Scratch.File("wide.gif"), {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x40, 1, 0, 0x80, 0, 0, 0, 0, 0, 9, 9, 9,
+                                        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
   TCliRun R = Run({"sheet", "wide.gif"});
   EXPECT_EQ(R.Code, 0) << R.Err;
   EXPECT_NE(R.Err.find("warning"), std::string::npos) << R.Err;

@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 namespace {
 
 TSheetJobResult BuildSheet(const std::string& Input, const std::string& Output, int32_t Columns,
-                           int32_t Spacing = 0, int32_t Margin = 0, const std::string& Frames = "") {
+                           int32_t Spacing = 0, int32_t Margin = 0, const std::string& Frames = "",
+                           TGifRules Rules = TGifRules::Browser) {
   TSheetJob Job;
+  Job.Rules = Rules;
   Job.Input = Input;
   Job.Output = Output;
   Job.Options.Columns = Columns;
@@ -178,8 +180,9 @@ TEST(SheetFrameSelection, PlacesTheChosenFramesInAnimationOrder) {
   EXPECT_EQ(CountDifferentPixels(Sheet.Crop(48, 0, 48, 32), All.Crop(0, 32 * 5, 48, 32)), 0);
 }
 
-// Animated PNGs go through the core's own APNG composition; each cell must equal the fixture's
-// reference picture of that composed frame.
+// Animated PNGs go through the core's own APNG composition (under the library's rules, which show
+// every frame the file holds: Chromium stops at apng-clipped's frame that leaves the canvas);
+// each cell must equal the fixture's reference picture of that composed frame.
 TEST(SheetFromApng, CellsEqualReferenceFrames) {
   const fs::path Folder = fs::path(TESSARY_SOURCE_DIR) / "tests/fixtures/png";
   int32_t Checked = 0;
@@ -198,7 +201,7 @@ TEST(SheetFromApng, CellsEqualReferenceFrames) {
     TScratchFolder Scratch;
     TSheetJobResult Result;
     try {
-      Result = BuildSheet(Entry.path().string(), Scratch.File("sheet.png"), 1);
+      Result = BuildSheet(Entry.path().string(), Scratch.File("sheet.png"), 1, 0, 0, "", TGifRules::Library);
     } catch (const std::exception& E) {
       ADD_FAILURE() << E.what();
       continue;

@@ -1,0 +1,188 @@
+// The differential run against Chromium: generated GIFs and APNGs are composed by tessary
+// (`tessary frames`) and decoded by Chromium's WebCodecs ImageDecoder (the decoders behind
+// <img>) in headless Chromium, offline with a throwaway profile; every frame is compared pixel
+// for pixel. A difference is either one of the documented departures (docs/browser-departures.md),
+// which must come with a warning from tessary, or a failure.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { makeCase } = require('./animation-generator.cjs');
+
+const modules = process.env.ENGINE_MODULES;
+const puppeteer = require(path.join(modules, 'puppeteer-core'));
+const { PNG } = require(path.join(modules, 'pngjs'));
+
+// Where tessary knowingly shows something else than Chromium, each for a reason given in
+// docs/browser-departures.md. Applies says whether a case's difference is that departure.
+const departures = [
+  {
+    name: 'wide-lzw-code-sizes',
+    // Chromium shows nothing of a frame whose minimum code size is 9 to 11 (nor of the frames
+    // after it); tessary decodes it and goes on.
+    applies: (c, ours) => ours.warnings.some((w) => w.includes('which browsers do not decode')),
+  },
+  {
+    name: 'apng-broken-frame-data',
+    // A frame whose data chunks are out of sequence or cut off: Chromium shows what it decoded of
+    // it as its last frame; tessary ends the animation before it.
+    applies: (c, ours, chromium) =>
+      chromium.frames.length === ours.frames.length + 1 && chromium.frames[chromium.frames.length - 1].partial &&
+      ours.frames.every((f, i) => sameFrame(f, chromium.frames[i], c.kind === 'png' ? 3 : 0)) && ours.warnings.length > 0,
+  },
+  {
+    name: 'apng-blend-rounding',
+    // Chromium blends "over" frames in its own premultiplied arithmetic; tessary's result is
+    // within 3 levels of it. Not a fault of the file: no warning.
+    warns: false,
+    applies: (c, ours, chromium) =>
+      c.kind === 'png' && ours.frames.length === chromium.frames.length &&
+      ours.frames.every((f, i) => sameFrame(f, chromium.frames[i], 3)),
+  },
+];
+
+// Decodes every frame of each file in Chromium: {frames: [{width, height, rgba}], error}.
+async function decodeInChromium(page, files) {
+  const results = [];
+  for (const file of files) {
+    const type = file.endsWith('.gif') ? 'image/gif' : 'image/png';
+    const b64 = fs.readFileSync(file).toString('base64');
+    results.push(await page.evaluate(async (b64, type) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const out = { frames: [] };
+      try {
+        const decoder = new ImageDecoder({ data: bytes, type, premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+        await decoder.tracks.ready;
+        const count = decoder.tracks.selectedTrack.frameCount;
+        const keep = (image, partial) => {
+          const rgba = new Uint8Array(image.codedWidth * image.codedHeight * 4);
+          return image.copyTo(rgba, { format: 'RGBA' }).then(() => {
+            out.frames.push({ width: image.codedWidth, height: image.codedHeight, partial, rgba: btoa(String.fromCharCode(...rgba)) });
+            image.close();
+          });
+        };
+        // A frame whose data breaks off is shown as far as it goes; one that builds on such a
+        // frame cannot be decoded and is not shown, but later frames that do not may be.
+        for (let i = 0; i < count; i++) {
+          try {
+            await keep((await decoder.decode({ frameIndex: i })).image, false);
+          } catch (e) {
+            out.error = String(e);
+            try {
+              await keep((await decoder.decode({ frameIndex: i, completeFramesOnly: false })).image, true);
+            } catch (e2) {
+              out.partialError = String(e2);
+            }
+          }
+        }
+        decoder.close();
+      } catch (e) {
+        out.error = String(e);
+      }
+      return out;
+    }, b64, type));
+  }
+  for (const r of results) for (const f of r.frames) f.rgba = Buffer.from(f.rgba, 'base64');
+  return results;
+}
+
+// tessary's frames of File: {frames, warnings, failed, message}.
+function composeWithTessary(tessary, file, folder) {
+  const out = path.join(folder, path.basename(file) + '.frames');
+  const run = spawnSync(tessary, ['frames', file, '-o', out], { encoding: 'utf8' });
+  if (run.status !== 0 && run.status !== 1) throw new Error(`tessary frames ${file}: status ${run.status} ${run.signal || ''}\n${run.stderr}`);
+  const stderr = run.stderr.trim();
+  const warnings = stderr ? stderr.split('\n').filter((l) => /warning/i.test(l)) : [];
+  if (run.status !== 0) return { frames: [], warnings, failed: true, message: stderr };
+  const names = fs.existsSync(out) ? fs.readdirSync(out).filter((n) => n.endsWith('.png')).sort() : [];
+  const frames = names.map((n) => {
+    const png = PNG.sync.read(fs.readFileSync(path.join(out, n)));
+    return { width: png.width, height: png.height, rgba: png.data };
+  });
+  fs.rmSync(out, { recursive: true, force: true });
+  return { frames, warnings, failed: false, message: stderr };
+}
+
+// Chromium keeps decoded frames premultiplied, so a half-transparent pixel comes back from
+// ImageDecoder with its colour rounded; what the page shows is the premultiplied colour, so the
+// pixels are compared that way (alpha exactly). Pixels with alpha 0 are equal whatever their colour.
+function samePixel(a, b, i, tolerance = 0) {
+  const alpha = a[i + 3];
+  if (Math.abs(alpha - b[i + 3]) > tolerance) return false;
+  for (let c = 0; c < 3; c++)
+    if (Math.abs(Math.round((a[i + c] * alpha) / 255) - Math.round((b[i + c] * b[i + 3]) / 255)) > tolerance) return false;
+  return true;
+}
+
+function sameFrame(a, b, tolerance = 0) {
+  if (a.width !== b.width || a.height !== b.height) return false;
+  for (let p = 0; p < a.width * a.height; p++) if (!samePixel(a.rgba, b.rgba, p * 4, tolerance)) return false;
+  return true;
+}
+
+// The first difference between the two, or '' when they agree.
+function difference(ours, chromium) {
+  const chromiumShows = chromium.frames.length > 0;
+  if (ours.failed && !chromiumShows) return '';
+  if (ours.failed) return `tessary refuses the file (${ours.message}); Chromium shows ${chromium.frames.length} frames`;
+  if (!chromiumShows) return `Chromium shows nothing (${chromium.error}); tessary shows ${ours.frames.length} frames`;
+  if (ours.frames.length !== chromium.frames.length)
+    return `tessary shows ${ours.frames.length} frames, Chromium ${chromium.frames.length}${chromium.error ? ' (' + chromium.error + ')' : ''}`;
+  for (let f = 0; f < ours.frames.length; f++) {
+    const a = ours.frames[f], b = chromium.frames[f];
+    if (a.width !== b.width || a.height !== b.height) return `frame ${f}: ${a.width} x ${a.height} here, ${b.width} x ${b.height} in Chromium`;
+    for (let p = 0; p < a.width * a.height; p++) {
+      const i = p * 4;
+      if (!samePixel(a.rgba, b.rgba, i))
+        return `frame ${f} pixel (${p % a.width}, ${Math.floor(p / a.width)}): ${[...a.rgba.subarray(i, i + 4)]} here, ${[...b.rgba.subarray(i, i + 4)]} in Chromium`;
+    }
+  }
+  return '';
+}
+
+// Runs Count cases of Seed; calls Report(case, verdict) for each, where verdict is
+// {agree, departure, difference, warned}.
+async function run({ tessary, chromium, seed, count, first = 0, keep, report }) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tessary-chromium-'));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessary-chromium-profile-'));
+  const page0 = path.join(folder, 'decode.html');
+  fs.writeFileSync(page0, '<!doctype html><title>decode</title>');
+  const browser = await puppeteer.launch({
+    executablePath: chromium, headless: true, userDataDir: profile,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync',
+      '--disable-component-update', '--disable-default-apps', '--force-color-profile=srgb'],
+  });
+  try {
+    const page = await browser.newPage();
+    // A file: page is a secure context, where WebCodecs is available.
+    await page.goto('file://' + page0);
+    const batch = 50;
+    for (let start = first; start < first + count; start += batch) {
+      const cases = [];
+      for (let i = start; i < Math.min(first + count, start + batch); i++) {
+        const c = makeCase(seed, i);
+        c.file = path.join(folder, c.name);
+        fs.writeFileSync(c.file, c.bytes);
+        cases.push(c);
+      }
+      const decoded = await decodeInChromium(page, cases.map((c) => c.file));
+      cases.forEach((c, i) => {
+        const ours = composeWithTessary(tessary, c.file, folder);
+        const diff = difference(ours, decoded[i]);
+        const departure = diff ? departures.find((d) => d.applies(c, ours, decoded[i])) : undefined;
+        report(c, { agree: !diff, departure: departure && departure.name, difference: diff,
+          warned: ours.warnings.length > 0 || (departure && departure.warns === false) });
+        if (keep && diff) fs.copyFileSync(c.file, path.join(keep, c.name));
+        fs.rmSync(c.file);
+      });
+    }
+    return await browser.version();
+  } finally {
+    await browser.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+module.exports = { run, departures };
