@@ -32,6 +32,15 @@ const departures = [
       ours.frames.every((f, i) => sameFrame(f, chromium.frames[i], c.kind === 'png' ? 3 : 0)) && ours.warnings.length > 0,
   },
   {
+    name: 'second-fault',
+    // A file with several faults (two broken frames, a damaged APNG with chunks also out of
+    // order or cut off): Chromium often gives up at the second one, showing fewer frames or
+    // none; tessary shows what its rules make of each fault, warning of each.
+    applies: (c, ours, chromium) =>
+      ours.warnings.length > 0 && c.classes.length >= 2 && chromium.frames.length < ours.frames.length &&
+      chromium.frames.every((f, i) => f.partial || sameFrame(ours.frames[i], f, c.kind === 'png' ? 3 : 0)),
+  },
+  {
     name: 'apng-blend-rounding',
     // Chromium blends "over" frames in its own premultiplied arithmetic; tessary's result is
     // within 3 levels of it. Not a fault of the file: no warning.

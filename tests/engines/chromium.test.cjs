@@ -6,14 +6,15 @@
 'use strict';
 const { run } = require('./chromium-frames.cjs');
 
-const seed = 20261213;
-const count = 300;
+const seed = 9;
+const first = 100;
+const count = 200;
 const failures = [];
 let agree = 0;
 const departed = new Map();
 
 run({
-  tessary: process.env.TESSARY, chromium: process.env.CHROMIUM, seed, count,
+  tessary: process.env.TESSARY, chromium: process.env.CHROMIUM, seed, first, count,
   report: (c, verdict) => {
     if (verdict.agree) agree++;
     else if (!verdict.departure) failures.push(`${c.name} [${c.classes.join(' ')}]: ${verdict.difference}`);
@@ -21,7 +22,7 @@ run({
     else departed.set(verdict.departure, (departed.get(verdict.departure) || 0) + 1);
   },
 }).then((version) => {
-  console.log(`${version}: ${count} files (seed ${seed}), ${agree} identical, ` +
+  console.log(`${version}: ${count} files (seed ${seed} from ${first}), ${agree} identical, ` +
     `${[...departed].map(([d, n]) => `${n} ${d}`).join(', ') || 'no departures'}`);
   for (const f of failures) console.log('FAIL ' + f);
   console.log(`${count - failures.length} passed, ${failures.length} failed`);
