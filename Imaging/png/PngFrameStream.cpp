@@ -124,13 +124,10 @@ void TPngFrameStream::TState::KeepShownFrames() {
   const size_t Hidden = Animated && Loader.acTL.NumFrames > 0 && Frames[0]->fcTL.Width == 0;
   if (!Loader.BrowserFault.empty() && Loader.BrowserStop <= Hidden)
     RaiseImagingError("Browsers show nothing of the file: %s.", {Loader.BrowserFault});
-  if (Loader.BrowserStop < Frames.size()) {
-    Problems.push_back({int32_t(Loader.BrowserStop), FormatText("and the %d after it are not shown: %s",
-                                                                {int32_t(Frames.size() - Loader.BrowserStop - 1),
-                                                                 Loader.BrowserFault})});
-    Frames.resize(Loader.BrowserStop);
-  } else if (!Loader.BrowserFault.empty()) {
-    Problems.push_back({0, Loader.BrowserFault});
+  if (!Loader.BrowserFault.empty()) {
+    // The walk ended at the fault: what follows was not read.
+    Problems.push_back({int32_t(Loader.BrowserStop), "and any frame after it are not shown: " + Loader.BrowserFault});
+    Frames.resize(std::min(Frames.size(), Loader.BrowserStop));
   }
   // A file cut off after a frame's fcTL leaves that frame without data: Chromium shows the
   // frames before it.
