@@ -217,7 +217,7 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
         Problems.push_back({Record.BlockIndex, "has an LZW code its table does not hold: " + Reached});
       else if (Result.Decoded < Total)
         Problems.push_back({Record.BlockIndex, "ends early: " + Reached});
-      if (!Result.CodeSizeRejected && Blocks[0] > 8)
+      if (!Result.CodeSizeRejected && !Blocks.empty() && Blocks[0] > 8)
         Problems.push_back({Record.BlockIndex, FormatText("has an LZW code size of %d, which browsers do not decode",
                                                           {int32_t(Blocks[0])})});
       // Chromium reads no further than a code size it cannot decode (and after a frame shown only

@@ -173,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                   3, {{C1, C1, C1}, {C2, C1, C1}, {C2, C2, C2}},
                   {"frame 1 ends early: 1 of 3 pixels decoded",
                    "frame 2 was dropped: it builds on frame 1, which browsers cannot show whole"}},
+        // The file ends right after the image descriptor, before the data's code size byte.
+        TRuleCase{"FileEndingBeforeTheImageData",
+                  TGifBuilder(2, 1).Raw({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0}).Bytes(), 2, {{T, T}},
+                  {"frame 0 ends early: 0 of 2 pixels decoded"}},
         TRuleCase{"UnreadableCodeSizeEndsTheFile",
                   TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1})).Image(0, 0, 2, 1, 0, TBytes{12, 1, 0, 0})
                       .Image(0, 0, 2, 1, 0, Pixels({2, 2})).Trailer().Bytes(),
