@@ -16,6 +16,7 @@ struct TNameUse {
   std::string Name;
   size_t Job;
   TUse Use;
+  bool Numbered; // with paging, the name's numbered forms are written too
 };
 
 fs::path Resolved(const std::string& Name) {
@@ -59,13 +60,14 @@ std::string NumberedExamples(const std::string& Sheet) {
 std::string FindOutputClash(const std::vector<TPlannedNames>& Jobs, bool Paged) {
   std::vector<TNameUse> Uses;
   for (size_t J = 0; J < Jobs.size(); ++J) {
-    const auto Add = [&](const std::string& Name, TUse Use) {
-      if (!Name.empty() && !IsStandardOutputName(Name)) Uses.push_back({Resolved(Name), Name, J, Use});
+    const auto Add = [&](const std::string& Name, TUse Use, bool Numbered) {
+      if (!Name.empty() && !IsStandardOutputName(Name)) Uses.push_back({Resolved(Name), Name, J, Use, Numbered});
     };
-    Add(Jobs[J].Input, TUse::Input);
-    Add(Jobs[J].Sheet, TUse::Sheet);
-    Add(Jobs[J].Data, TUse::Data);
-    Add(Jobs[J].Page, TUse::Page);
+    Add(Jobs[J].Input, TUse::Input, false);
+    Add(Jobs[J].Sheet, TUse::Sheet, true);
+    Add(Jobs[J].Data, TUse::Data, Jobs[J].DataPaged);
+    Add(Jobs[J].DataCompanion, TUse::Data, false);
+    Add(Jobs[J].Page, TUse::Page, false);
   }
   for (size_t A = 0; A < Uses.size(); ++A)
     for (size_t B = A + 1; B < Uses.size(); ++B) {
@@ -78,12 +80,13 @@ std::string FindOutputClash(const std::vector<TPlannedNames>& Jobs, bool Paged) 
       return "\"" + Second.Name + "\" would be both " + Describe(First, Jobs) + " and " + Describe(Second, Jobs);
     }
   if (!Paged) return {};
-  for (const TNameUse& Sheet : Uses) {
-    if (Sheet.Use != TUse::Sheet) continue;
+  for (const TNameUse& Split : Uses) {
+    if (!Split.Numbered) continue;
+    const std::string Files = Split.Use == TUse::Sheet ? "the sheets" : "the data files";
     for (const TNameUse& Other : Uses)
-      if (IsNumberedFormOf(Other.Resolved, Sheet.Resolved))
-        return "\"" + Other.Name + "\" would be both " + Describe(Other, Jobs) + " and one of the sheets of \"" +
-               Jobs[Sheet.Job].Input + "\" split by --max-size (" + NumberedExamples(Sheet.Name) + ")";
+      if (IsNumberedFormOf(Other.Resolved, Split.Resolved))
+        return "\"" + Other.Name + "\" would be both " + Describe(Other, Jobs) + " and one of " + Files + " of \"" +
+               Jobs[Split.Job].Input + "\" split by --max-size (" + NumberedExamples(Split.Name) + ")";
   }
   return {};
 }

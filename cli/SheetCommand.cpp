@@ -20,6 +20,7 @@
 #include "PlainMessage.h"
 #include "SafeOutputFile.h"
 #include "SheetData.h"
+#include "SheetDataPhaser.h"
 #include "SheetJob.h"
 #include "StandardInput.h"
 
@@ -222,9 +223,11 @@ bool PlanJobs(const TSheetCommandOptions& O, std::vector<TPlannedJob>& Jobs) {
         return false;
       }
   std::vector<TPlannedNames> Names;
+  const bool Phaser = WritesData(O) && DataFormat(O) == TSheetDataFormat::Phaser;
   for (const TPlannedJob& Job : Jobs)
     Names.push_back({IsStandardInputName(Job.Input) ? std::string() : Job.Input, Job.Output, Job.DataOutput,
-                     Job.PageOutput});
+                     Job.PageOutput, Phaser ? PhaserAnimationsName(Job.DataOutput) : std::string(),
+                     WritesData(O) && DataFormat(O) == TSheetDataFormat::Pixi});
   if (const std::string Clash = FindOutputClash(Names, O.MaxSize > 0); !Clash.empty()) {
     PrintError(Clash + "; choose other names");
     return false;

@@ -228,7 +228,7 @@ class OutputClashes : public OutputSafety, public testing::WithParamInterface<TC
 
 // Refused before anything is written, naming both uses of the name.
 TEST_P(OutputClashes, AreRefusedUpFront) {
-  for (const char* Name : {"w.gif", "w-1.gif", "w-1.png", "a.css"}) fs::copy_file(Scratch.File("walk.gif"), Scratch.File(Name));
+  for (const char* Name : {"w.gif", "w-1.gif", "w-1.png", "a.css", "w.anims.gif"}) fs::copy_file(Scratch.File("walk.gif"), Scratch.File(Name));
   const std::vector<std::string> Before = Entries(Scratch.Path());
   const TCliRun R = Run(GetParam().Arguments);
   EXPECT_EQ(R.Code, 2);
@@ -246,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"w-1.png\" would be both the input \"w-1.png\" and one of the sheets of \"w.gif\""},
         TClashCase{{"sheet", "w.gif", "-o", "p.png", "--data=p-1.png", "--max-size", "64"},
                    "\"p-1.png\" would be both the data of \"w.gif\" and one of the sheets of \"w.gif\""},
+        TClashCase{{"sheet", "w.gif", "w.anims.gif", "--data-format", "phaser"},
+                   "\"w.anims.json\" would be both the data of \"w.gif\" and the data of \"w.anims.gif\""},
         TClashCase{{"sheet", "a.css", "a.gif", "-o", "out/", "--data-format", "css"},
                    "\"a.css\" and \"a.gif\" would both be written to \"out/a.png\""}));
 
