@@ -86,7 +86,7 @@ public:
 
 void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
   Command->add_option("--compose", O.Compose,
-                      "How GIF frames are composed: browser (what browsers show) or library (the imaging "
+                      "How GIF and APNG frames are composed: browser (what browsers show) or library (the imaging "
                       "library's own rules)")
       ->check(CLI::IsMember({"browser", "library"}))->capture_default_str();
   Command->add_flag("--strict", O.Strict, "Fail when a frame is dropped or cut short instead of warning");
