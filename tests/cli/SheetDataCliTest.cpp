@@ -74,7 +74,8 @@ TEST_F(SheetDataCliTest, FrameNamesFollowTheFormatWhereFramesAreFoundByName) {
     EXPECT_EQ(Frames[0]["filename"].StringValue, C.FirstName);
     EXPECT_EQ(Frames[6]["filename"].StringValue, C.LastName);
     EXPECT_EQ(Frames[6]["frame"]["y"].Int(), 64);
-    const TJson& Animation = ParseFile("walk.anims.json")["anims"][0];
+    const TJson Animations = ParseFile("walk.anims.json");
+    const TJson& Animation = Animations["anims"][0];
     EXPECT_EQ(Animation["key"].StringValue, "walk");
     ASSERT_EQ(Animation["frames"].Items.size(), 7u);
     EXPECT_EQ(Animation["frames"][6]["frame"].StringValue, C.LastName);
@@ -107,7 +108,8 @@ TEST_F(SheetDataCliTest, FramesPlayInTheOrderGiven) {
       for (const TJson& F : Data["frames"].Items) Xs.push_back(F["frame"]["x"].Int());
       EXPECT_EQ(Data["meta"]["frameTags"][0]["to"].Int(), 4);
     } else if (std::string(Shape) == "phaser") {
-      for (const TJson& F : ParseFile("walk.anims.json")["anims"][0]["frames"].Items)
+      const TJson Animations = ParseFile("walk.anims.json");
+      for (const TJson& F : Animations["anims"][0]["frames"].Items)
         for (const TJson& G : Data["textures"][0]["frames"].Items)
           if (G["filename"].StringValue == F["frame"].StringValue) Xs.push_back(G["frame"]["x"].Int());
     } else {
