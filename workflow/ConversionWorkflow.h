@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SheetData.h"
+#include "SheetEngine.h"
 #include "uExecCMD.h"
 
 // The only extension the drop area accepts while a drag passes over it.
@@ -50,9 +51,6 @@ struct TConversionOutcome {
   std::string Sheet;      // the sheet this conversion wrote, when it succeeded
   std::string Data;       // the data file it wrote, when asked for one
 };
-
-// What makes the sheet: the two ImageMagick runs, or the built-in engine in this process.
-enum class TSheetEngine { ImageMagick, BuiltIn };
 
 // Everything a Start needs besides the chosen file. The layout options and the data file are the
 // built-in engine's (with the command line's meaning); ImageMagick takes the columns only.
