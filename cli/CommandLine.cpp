@@ -17,6 +17,7 @@
 #include "ImagingErrors.h"
 #include "ImagingStartup.h"
 #include "PixelLimit.h"
+#include "SheetOptionTable.h"
 
 namespace {
 
@@ -84,11 +85,62 @@ public:
   TImagingSession& operator=(const TImagingSession&) = delete;
 };
 
+// A choice option from its row of the table: the accepted words, the help, the default shown.
+template <class TEnum>
+CLI::Option* AddChoice(CLI::App* Command, TChoiceOption Which, TEnum& Target, bool ShowDefault = true,
+                       bool* Given = nullptr) {
+  const TChoiceOptionEntry& Entry = ChoiceOptionEntry(Which);
+  CLI::Option* Option = Command->add_option_function<std::string>(
+      Entry.Names,
+      [&Target, Which, Given](const std::string& Name) {
+        Target = ChoiceValue<TEnum>(Which, Name);
+        if (Given) *Given = true;
+      },
+      Entry.Help);
+  Option->check(CLI::IsMember(ChoiceNames(Which)));
+  if (ShowDefault) Option->default_str(Entry.Default);
+  return Option;
+}
+
+// A number option from its row of the table: its range, its help, and its default unless that
+// stands for "not given".
+CLI::Option* AddNumber(CLI::App* Command, TNumberOption Which, int32_t& Target) {
+  const TNumberOptionEntry& Entry = NumberOptionEntry(Which);
+  CLI::Option* Option = Command->add_option(Entry.Names, Target, Entry.Help)->check(CLI::Range(Entry.Min, Entry.Max));
+  if (Entry.Default >= Entry.Min) Option->default_str(std::to_string(Entry.Default));
+  return Option;
+}
+
+// The columns take a number or the table's word for 0 ("auto").
+CLI::Option* AddColumns(CLI::App* Command, TSheetRequest& R) {
+  const TNumberOptionEntry& Entry = NumberOptionEntry(TNumberOption::Columns);
+  const std::string Word = Entry.Word;
+  return Command
+      ->add_option_function<std::string>(
+          Entry.Names, [&R](const std::string&) { R.ColumnsGiven = true; }, Entry.Help)
+      ->check([&R, &Entry, Word](const std::string& Text) -> std::string {
+        if (Text == Word) {
+          R.Columns = 0;
+          return {};
+        }
+        try {
+          size_t End = 0;
+          const long Value = std::stol(Text, &End);
+          if (End == Text.size() && Value >= Entry.Min && Value <= Entry.Max) {
+            R.Columns = int32_t(Value);
+            return {};
+          }
+        } catch (const std::exception&) {
+        }
+        return "the number of columns must be \"" + Word + "\" or a whole number from " + std::to_string(Entry.Min) +
+               " to " + std::to_string(Entry.Max) + ", not \"" + Text + "\"";
+      })
+      ->type_name("N|" + Word)
+      ->default_str(std::to_string(Entry.Default));
+}
+
 void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
-  Command->add_option("--compose", O.Compose,
-                      "How GIF and APNG frames are composed: browser (what browsers show) or library (the imaging "
-                      "library's own rules)")
-      ->check(CLI::IsMember({"browser", "library"}))->capture_default_str();
+  AddChoice(Command, TChoiceOption::Compose, O.Rules);
   Command->add_flag("--strict", O.Strict, "Fail when a frame is dropped or cut short instead of warning");
 }
 
@@ -97,92 +149,52 @@ void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false) {
   CLI::App* Sheet = App.add_subcommand(Atlas ? "atlas" : "sheet", Atlas ? Subcommands[3].Summary : Subcommands[0].Summary);
   Sheet->footer(CommandExamples(Atlas ? "atlas" : "sheet"));
-  O.Atlas = Atlas;
-  if (Atlas) O.SheetType = "packed";
+  TSheetRequest& R = O.Request;
+  R.Atlas = Atlas;
+  if (Atlas) R.SheetType = TSheetType::Packed;
   // The type names tell shell completion what to offer: FILE an animation, PATH any file or
   // folder, FOLDER a folder, and lower-case words beside "|" themselves (see packaging/).
-  Sheet->add_option("INPUT", O.Inputs,
+  Sheet->add_option("INPUT", R.Inputs,
                     Atlas ? "Animation files, each an animation named after the file's title, or NAME=FILE"
                           : "Animation files to convert (- for standard input)")
       ->required()->type_name("FILE");
-  Sheet->add_option("-c,--columns", O.ColumnsText,
-                    "Cells per row, never more than there are frames; auto: the most nearly square sheet "
-                    "(-c 8, -c auto)")
-      ->check([&O](const std::string& Text) -> std::string {
-        O.ColumnsGiven = true;
-        if (Text == "auto") {
-          O.Columns = 0;
-          return {};
-        }
-        try {
-          size_t End = 0;
-          const long Value = std::stol(Text, &End);
-          if (End == Text.size() && Value >= 1 && Value <= 1000000) {
-            O.Columns = int32_t(Value);
-            return {};
-          }
-        } catch (const std::exception&) {
-        }
-        return "the number of columns must be \"auto\" or a whole number from 1 to 1000000, not \"" + Text + "\"";
-      })
-      ->type_name("N|auto")->capture_default_str();
-  Sheet->add_option("-o,--output", O.Output,
+  AddColumns(Sheet, R);
+  Sheet->add_option("-o,--output", R.Output,
                     "Sheet file (one input; - for standard output) or folder for the sheets (created when "
                     "missing; end a new one with /); default: beside the input, with the extension .png")
       ->type_name("PATH");
-  Sheet->add_option("--spacing", O.Spacing, "Transparent pixels between cells")
-      ->check(CLI::Range(0, 4096))->capture_default_str();
-  Sheet->add_option("--margin", O.Margin, "Transparent pixels around the sheet")
-      ->check(CLI::Range(0, 4096))->capture_default_str();
-  Sheet->add_option("--frames", O.FramesText, "Frames to use, counted from 0: \"0-9\", \"0,2,4\"")
-      ->type_name("LIST")->check([&O](const std::string& Text) -> std::string {
+  AddNumber(Sheet, TNumberOption::Spacing, R.Spacing);
+  AddNumber(Sheet, TNumberOption::Margin, R.Margin);
+  Sheet->add_option("--frames", R.Frames, "Frames to use, counted from 0: \"0-9\", \"0,2,4\"")
+      ->type_name("LIST")->check([](const std::string& Text) -> std::string {
         try {
-          O.Frames = ParseFrameSelection(Text);
+          ParseFrameSelection(Text);
         } catch (const EBaseException& E) {
           return E.Message();
         }
         return {};
       });
-  Sheet->add_option("--rows", O.Rows, "Rows of cells instead of a column count (--rows 2)")
-      ->check(CLI::Range(1, 1000000));
-  Sheet->add_option("--max-size", O.MaxSize,
-                    "Longest side of a sheet in pixels; frames that do not fit go to more sheets, walk-0.png, "
-                    "walk-1.png, ... (--max-size 4096)")
-      ->check(CLI::Range(1, 2147483647));
-  Sheet->add_flag("--pot", O.PowerOfTwo, "Round the sheet's sides up to powers of two (--pot --max-size 2048)");
-  Sheet->add_flag("--trim", O.Trim,
+  AddNumber(Sheet, TNumberOption::Rows, R.Rows);
+  AddNumber(Sheet, TNumberOption::MaxSize, R.MaxSize);
+  Sheet->add_flag("--pot", R.PowerOfTwo, "Round the sheet's sides up to powers of two (--pot --max-size 2048)");
+  Sheet->add_flag("--trim", R.Trim,
                   "Cut the transparent border all frames share; the cells stay equal (--trim --data)");
-  Sheet->add_option("--sheet-type", O.SheetType,
-                    "grid, or packed: each frame trimmed on its own and packed tightly (--sheet-type packed --data)")
-      ->check(CLI::IsMember({"grid", "packed"}))->capture_default_str();
-  Sheet->add_flag("--merge-duplicates", O.MergeDuplicates,
+  AddChoice(Sheet, TChoiceOption::SheetType, R.SheetType)->default_str(Atlas ? "packed" : "grid");
+  Sheet->add_flag("--merge-duplicates", R.MergeDuplicates,
                   "Store identical frames once; the data points each at its cell (--merge-duplicates --data)");
-  Sheet->add_option("--scale", O.Scale, "Enlarge by a whole number, nearest neighbour, for pixel art (--scale 2)")
-      ->check(CLI::Range(1, 64))->capture_default_str();
-  Sheet->add_option("--extrude", O.Extrude,
-                    "Repeat each cell's edge pixels this many times around it, against bleeding when engines "
-                    "filter (--extrude 1)")
-      ->check(CLI::Range(0, 4096))->capture_default_str();
-  Sheet->add_option("--color-mode", O.ColorMode,
-                    "auto: an exact 8-bit palette PNG when the frames have at most 256 colours, else RGBA; rgba; "
-                    "or indexed, refused when the colours do not fit (--color-mode rgba)")
-      ->check(CLI::IsMember({"auto", "rgba", "indexed"}))->capture_default_str();
-  Sheet->add_option("--compression", O.Compression,
-                    "fast (faster, a few per cent larger), default, or best (smaller, slower)")
-      ->check(CLI::IsMember({"fast", "default", "best"}))->capture_default_str();
-  Sheet->add_option("--engine", O.Engine, "builtin, or magick to run the ImageMagick workflow of the window")
-      ->check(CLI::IsMember({"builtin", "magick"}))->capture_default_str();
-  Sheet->add_option("--magick-dir", O.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)")
+  AddNumber(Sheet, TNumberOption::Scale, R.Scale);
+  AddNumber(Sheet, TNumberOption::Extrude, R.Extrude);
+  AddChoice(Sheet, TChoiceOption::ColorMode, R.ColorMode);
+  AddChoice(Sheet, TChoiceOption::Compression, R.Compression);
+  AddChoice(Sheet, TChoiceOption::Engine, R.Engine);
+  Sheet->add_option("--magick-dir", R.MagickDir, "Folder of the ImageMagick tools (default: found on PATH)")
       ->type_name("FOLDER");
   // Taken out of the arguments before parsing (see TakeDataOption); listed here for --help.
-  Sheet->add_flag("--data", O.WriteData, std::string("--data[=FILE]: also write the sheet's data, by default as Aseprite's json-array (default: beside "
+  Sheet->add_flag("--data", R.WriteData, std::string("--data[=FILE]: also write the sheet's data, by default as Aseprite's json-array (default: beside "
                             "the sheet, with the extension of the data format)"));
-  Sheet->add_option("--data-format", O.DataFormat,
-                    "json-array or json-hash (Aseprite's, frames keyed by number or name), phaser (a multi-atlas "
-                    "and its .anims.json), pixi (one file per sheet), godot (a Godot 4 SpriteFrames .tres) or css "
-                    "(a stylesheet playing the sheet); implies --data")
-      ->check(CLI::IsMember({"json-array", "json-hash", "phaser", "pixi", "godot", "css"}));
-  Sheet->add_option("--filename-format", O.FrameNameFormat,
+  // Choosing a data format asks for the data as --data does.
+  AddChoice(Sheet, TChoiceOption::DataFormat, R.DataFormat, false, &R.WriteData);
+  Sheet->add_option("--filename-format", R.FrameNameFormat,
                     "With --data-format phaser or pixi: frame names from {title}, {frame}, {frame000} "
                     "(zero-padded) and {extension}, as in \"{title}_{frame00}.{extension}\" (default: {frame}, "
                     "for pixi {title}-{frame})")
@@ -194,18 +206,16 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false)
         }
         return {};
       });
-  Sheet->add_flag("--html", O.WriteHtml, "With --data-format css: also write a page showing the animation "
+  Sheet->add_flag("--html", R.WriteHtml, "With --data-format css: also write a page showing the animation "
                                          "(the data's name with the extension .html)");
-  Sheet->add_option("--html-zoom", O.HtmlZoom, "With --html: the page shows the animation N times its size")
-      ->type_name("N")->check(CLI::Range(1, 64))->capture_default_str();
-  Sheet->add_flag("--force", O.Force, "Replace existing outputs");
-  Sheet->add_flag("--dry-run", O.DryRun, "List the files a run would write and whether each exists; write nothing");
-  Sheet->add_option("-j,--jobs", O.Jobs, "Convert this many inputs at once; 0: one per processor core")
-      ->check(CLI::Range(0, 256))->capture_default_str();
+  AddNumber(Sheet, TNumberOption::HtmlZoom, R.HtmlZoom)->type_name("N");
+  Sheet->add_flag("--force", R.Force, "Replace existing outputs");
+  Sheet->add_flag("--dry-run", R.DryRun, "List the files a run would write and whether each exists; write nothing");
+  AddNumber(Sheet, TNumberOption::Jobs, O.Jobs);
   Sheet->add_flag("-q,--quiet", O.Quiet, "Print errors only");
   Sheet->add_flag("-v,--verbose", O.Verbose, "With --engine magick: also print the workflow's log as the window shows it");
   Sheet->add_flag("--json", O.Json, "Print the results as JSON on standard output");
-  AddFrameReadingOptions(Sheet, O.Reading);
+  AddFrameReadingOptions(Sheet, R.Reading);
 }
 
 void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
@@ -243,8 +253,8 @@ std::vector<std::string> TakeDataOption(int argc, char** argv, TSheetCommandOpti
     const std::string Argument = argv[I];
     if (Argument == "--") AfterSeparator = true;
     if (IsSheet && !AfterSeparator && (Argument == "--data" || Argument.rfind("--data=", 0) == 0)) {
-      Options.WriteData = true;
-      Options.DataFile = Argument.size() > 7 ? Argument.substr(7) : std::string();
+      Options.Request.WriteData = true;
+      Options.Request.DataFile = Argument.size() > 7 ? Argument.substr(7) : std::string();
       continue;
     }
     Arguments.push_back(Argument);
@@ -358,7 +368,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   if (Invoked.empty() || Invoked == "frames") AddFramesCommand(App, FramesOptions);
   int32_t MaxPixels = 0;
   for (CLI::App* Command : App.get_subcommands([](CLI::App*) { return true; }))
-    Command->add_option("--max-pixels", MaxPixels, MaxPixelsHelp())->check(CLI::Range(1, INT32_MAX));
+    AddNumber(Command, TNumberOption::MaxPixels, MaxPixels);
   if (Request == TRequest::Help) return PrintHelp(App, argc, argv);
 
   std::vector<std::string> Arguments =
@@ -375,11 +385,12 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   try {
     TImagingSession Session;
     ApplyMaxPixels(MaxPixels);
-    if (Parsed == "sheet") {
-      if (SheetOptions.Jobs == 0) SheetOptions.Jobs = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-      return RunSheetCommand(SheetOptions);
+    if (Parsed == "sheet" || Parsed == "atlas") {
+      TSheetCommandOptions& Options = Parsed == "sheet" ? SheetOptions : AtlasOptions;
+      Options.Request.BudgetByInputSize = InputBudgetApplies();
+      if (Options.Jobs == 0) Options.Jobs = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+      return RunSheetCommand(Options);
     }
-    if (Parsed == "atlas") return RunSheetCommand(AtlasOptions);
     if (Parsed == "info") return RunInfoCommand(InfoOptions);
     return RunFramesCommand(FramesOptions);
   } catch (const std::exception& E) {

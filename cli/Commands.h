@@ -5,53 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "FrameSelection.h"
-#include "gif/ImagingGif.h"
+#include "SheetRequest.h"
 
-// How the frames of a file are read: the composition rules for GIF files and whether a frame
-// dropped or cut short fails the command.
-struct TFrameReadingOptions {
-  std::string Compose = "browser"; // or "library"
-  bool Strict = false;
-  TGifRules Rules() const { return Compose == "library" ? TGifRules::Library : TGifRules::Browser; }
-};
+// How the frames of a file are read, as the sheet request has it.
+using TFrameReadingOptions = TFrameReading;
 
+// The sheet request, and what the command line does besides: parallel jobs and what it prints.
 struct TSheetCommandOptions {
-  std::vector<std::string> Inputs;
-  bool Atlas = false; // tessary atlas: one atlas of every input's animation
-  int32_t Columns = 3; // 0: "auto"
-  std::string ColumnsText = "3";
-  bool ColumnsGiven = false;
-  int32_t Rows = 0;
-  std::string Output;
-  int32_t Spacing = 0;
-  int32_t Margin = 0;
-  std::string FramesText;
-  std::vector<TFrameRange> Frames;
-  int32_t MaxSize = 0;
-  bool PowerOfTwo = false;
-  bool Trim = false;
-  std::string SheetType = "grid";
-  bool MergeDuplicates = false;
-  int32_t Scale = 1;
-  int32_t Extrude = 0;
-  std::string ColorMode = "auto";
-  std::string Compression = "default";
-  std::string Engine = "builtin";
-  std::string MagickDir;
-  bool WriteData = false;
-  std::string DataFile;
-  std::string DataFormat; // empty: json-array, without implying --data
-  std::string FrameNameFormat; // empty: the data format's own
-  bool WriteHtml = false;
-  int32_t HtmlZoom = 1;
-  bool Force = false;
-  bool DryRun = false;
+  TSheetRequest Request;
   int32_t Jobs = 1; // 0: one per processor core
   bool Quiet = false;
   bool Verbose = false;
   bool Json = false;
-  TFrameReadingOptions Reading;
 };
 
 struct TInfoCommandOptions {

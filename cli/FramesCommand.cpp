@@ -41,7 +41,7 @@ void WriteFramePng(const TImageData& Frame, TStream& Out) {
 int RunFramesCommand(const TFramesCommandOptions& O) {
   try {
     const bool FromInput = IsStandardInputName(O.Input);
-    std::unique_ptr<TFrameSource> Source = OpenCommandInput(FromInput ? SpoolStandardInput() : O.Input, O.Reading.Rules());
+    std::unique_ptr<TFrameSource> Source = OpenCommandInput(FromInput ? SpoolStandardInput() : O.Input, O.Reading.Rules);
     TFrameFolder Folder(O.OutputDir, FromInput ? std::string("stdin") : fs::path(O.Input).stem().string());
 
     const int32_t Announced = Source->Info().FrameCount;

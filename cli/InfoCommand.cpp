@@ -35,7 +35,7 @@ int RunInfoCommand(const TInfoCommandOptions& O) {
   // --strict refuses files with a broken frame, which only decoding finds.
   const bool CheckFrames = O.CheckFrames || O.Reading.Strict;
   try {
-    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input, O.Reading.Rules());
+    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input, O.Reading.Rules);
     const TImageData* Frame = nullptr;
     if (CheckFrames)
       while (Source->NextFrame(Frame)) {

@@ -9,12 +9,6 @@ bool BudgetApplies = true;
 
 } // namespace
 
-std::string MaxPixelsHelp() {
-  return "Largest image, canvas or sheet in pixels (default " + std::to_string(MaxPixelCount) +
-         "); giving it also accepts a small file that declares a large canvas or many frames "
-         "(--max-pixels 500000000)";
-}
-
 void ApplyMaxPixels(int32_t MaxPixels) {
   if (MaxPixels <= 0) return;
   MaxPixelCount = MaxPixels;

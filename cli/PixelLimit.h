@@ -10,9 +10,6 @@
 
 #include "FrameSource.h"
 
-// Help text of the option, naming the library's default.
-std::string MaxPixelsHelp();
-
 // Sets the library's limit from the option's value; 0 when the option was not given.
 void ApplyMaxPixels(int32_t MaxPixels);
 

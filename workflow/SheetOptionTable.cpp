@@ -107,12 +107,12 @@ std::vector<TNumberOptionEntry> MakeNumberOptions() {
        MaxScale, 1, nullptr, 1, MaxScale, false},
       {TNumberOption::Jobs, "-j,--jobs", "Convert this many inputs at once; 0: one per processor core", 0, 256, 1,
        nullptr, 0, 256, false},
-      // The library's limit as it stands before a command changes it.
+      // 0: the library's limit, named in the help as it stands before a command changes it.
       {TNumberOption::MaxPixels, "--max-pixels",
        "Largest image, canvas or sheet in pixels (default " + std::to_string(MaxPixelCount) +
            "); giving it also accepts a small file that declares a large canvas or many frames "
            "(--max-pixels 500000000)",
-       1, INT32_MAX, MaxPixelCount, nullptr, 1, INT32_MAX, false},
+       1, INT32_MAX, 0, nullptr, 1, INT32_MAX, false},
   };
 }
 
