@@ -17,46 +17,6 @@
 
 namespace {
 
-// Fields travel as "key=value" lines; backslash and newline in values are escaped.
-std::string EncodeFields(const TJobFields& Fields) {
-  std::string Out;
-  for (const auto& [Key, Value] : Fields) {
-    Out += Key + "=";
-    for (char C : Value) {
-      if (C == '\\') Out += "\\\\";
-      else if (C == '\n') Out += "\\n";
-      else Out += C;
-    }
-    Out += "\n";
-  }
-  return Out;
-}
-
-TJobFields DecodeFields(const std::string& Text) {
-  TJobFields Fields;
-  size_t Start = 0;
-  while (Start < Text.size()) {
-    size_t End = Text.find('\n', Start);
-    if (End == std::string::npos) End = Text.size();
-    const std::string Line = Text.substr(Start, End - Start);
-    const size_t Equals = Line.find('=');
-    if (Equals != std::string::npos) {
-      std::string Value;
-      for (size_t I = Equals + 1; I < Line.size(); ++I) {
-        if (Line[I] == '\\' && I + 1 < Line.size()) {
-          ++I;
-          Value += Line[I] == 'n' ? '\n' : Line[I];
-        } else {
-          Value += Line[I];
-        }
-      }
-      Fields[Line.substr(0, Equals)] = Value;
-    }
-    Start = End + 1;
-  }
-  return Fields;
-}
-
 void WriteAll(int Fd, const std::string& Text) {
   size_t Done = 0;
   while (Done < Text.size()) {
@@ -76,17 +36,16 @@ struct TChild {
   std::shared_ptr<TChildOnSignal> EndedWithUs;
 };
 
-TJobFields Failure(const std::string& Error) { return {{"ok", "0"}, {"error", Error}}; }
+TSheetJobOutcome Failure(const std::string& Error) { return FailedOutcome(Error); }
 
-TJobFields FinishChild(TChild& Child) {
+TSheetJobOutcome FinishChild(TChild& Child) {
   // Its pipe is closed: its outputs are in place, and its process id may soon be another's.
   Child.EndedWithUs.reset();
   close(Child.Fd);
   int Status = 0;
   while (waitpid(Child.Pid, &Status, 0) < 0 && errno == EINTR) {
   }
-  TJobFields Fields = DecodeFields(Child.Received);
-  if (Fields.count("ok")) return Fields;
+  if (std::optional<TSheetJobOutcome> Outcome = DecodeOutcome(Child.Received)) return *Outcome;
   if (WIFSIGNALED(Status))
     return Failure("the conversion process ended unexpectedly (" + std::string(strsignal(WTERMSIG(Status))) + ")");
   return Failure("the conversion process ended without a result");
@@ -94,8 +53,8 @@ TJobFields FinishChild(TChild& Child) {
 
 } // namespace
 
-void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
-             const std::function<void(int, const TJobFields&)>& Done) {
+void RunJobs(int Count, int Parallel, const std::function<TSheetJobOutcome(int)>& Job,
+             const std::function<void(int, const TSheetJobOutcome&)>& Done) {
   if (Parallel <= 1 || Count <= 1) {
     for (int I = 0; I < Count; ++I) Done(I, Job(I));
     return;
@@ -135,7 +94,7 @@ void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
         if (getppid() != Parent) _exit(1);
         close(Pipe[0]);
         for (const TChild& Other : Running) close(Other.Fd);
-        WriteAll(Pipe[1], EncodeFields(Job(Next)));
+        WriteAll(Pipe[1], EncodeOutcome(Job(Next)));
         close(Pipe[1]);
         std::fflush(stdout);
         std::fflush(stderr);

@@ -5,15 +5,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <string>
 
-// A job's result as text fields, so it can cross a pipe unchanged.
-using TJobFields = std::map<std::string, std::string>;
+#include "SheetJobOutcome.h"
 
 // Runs Job(Index) for Index 0..Count-1 with at most Parallel at a time and calls Done(Index,
-// Fields) in this process as each finishes (in completion order). With Parallel 1 everything
-// runs in this process. A child that dies without answering yields the fields
-// {"ok": "0", "error": <what happened>}.
-void RunJobs(int Count, int Parallel, const std::function<TJobFields(int)>& Job,
-             const std::function<void(int, const TJobFields&)>& Done);
+// Outcome) in this process as each finishes (in completion order). With Parallel 1 everything
+// runs in this process. A child that dies without answering yields a failed outcome saying what
+// happened.
+void RunJobs(int Count, int Parallel, const std::function<TSheetJobOutcome(int)>& Job,
+             const std::function<void(int, const TSheetJobOutcome&)>& Done);
