@@ -1,6 +1,8 @@
 #include "ImagingErrors.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -179,4 +181,10 @@ void RaiseAssertion(const char* Msg, const char* File, int Line) {
   if (Dot != std::string::npos) Module.erase(Dot);
   throw EAssertionFailed(std::string(Msg ? Msg : "Assertion failure") + " (" + Module + ", line " +
                          std::to_string(Line) + ")");
+}
+
+std::string SystemErrorText(int ErrorNumber) {
+  std::string Text = std::strerror(ErrorNumber);
+  if (!Text.empty()) Text[0] = char(std::tolower(static_cast<unsigned char>(Text[0])));
+  return Text;
 }

@@ -62,6 +62,10 @@ using TFormatArgs = std::initializer_list<TFormatArg>;
 // %x, %u and %%. A missing or mismatched argument raises EImagingError.
 std::string FormatText(const std::string& Fmt, TFormatArgs Args = {});
 
+// The system's text for an errno value, in lower case to follow a colon in a message ("Cannot
+// open \"a.gif\": no such file or directory.").
+std::string SystemErrorText(int ErrorNumber);
+
 // The text between an outer message and the message of the error it wraps.
 inline constexpr const char* ExceptionMessageJoin = " Exception Message: ";
 

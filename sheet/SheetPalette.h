@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "CellPainter.h"
+#include "FrameSource.h"
 
 enum class TSheetColorMode {
   Auto,    // a palette when the colours fit, RGBA otherwise
   Rgba,    // always 32-bit RGBA
   Indexed, // always a palette; refused when the colours do not fit
 };
-
-// The most colours a PNG palette holds.
-constexpr size_t MaxPaletteColors = 256;
 
 // Colours seen in frames, counted until they no longer fit a palette.
 class TColorCounter {

@@ -10,7 +10,6 @@
 #include "ImagingFileFormats.h"
 #include "LoadedFrameSource.h"
 #include "PngFrameSource.h"
-#include "SafeOutputFile.h"
 
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules) {
   struct stat Status;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,12 +42,6 @@ std::string TemporaryFolderFor() {
 }
 
 } // namespace
-
-std::string SystemErrorText(int ErrorNumber) {
-  std::string Text = std::strerror(ErrorNumber);
-  if (!Text.empty()) Text[0] = char(std::tolower(static_cast<unsigned char>(Text[0])));
-  return Text;
-}
 
 bool IsStandardOutputName(const std::string& Name) { return Name == "-"; }
 

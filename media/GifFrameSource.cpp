@@ -2,7 +2,6 @@
 
 #include "GifSheetIndexes.h"
 #include "ImagingErrors.h"
-#include "SheetPalette.h"
 
 TGifFrameSource::TGifFrameSource(const std::string& FileName, TGifRules Rules) : FFileName(FileName), FRules(Rules) {
   UseFileIO();

@@ -40,6 +40,9 @@ std::string FrameProblemText(const TFrameProblem& Problem, const std::string& Fi
 // Every problem of Info that way.
 std::vector<std::string> FrameProblemTexts(const TAnimationInfo& Info, const std::string& FileName);
 
+// The most colours a PNG palette holds.
+constexpr size_t MaxPaletteColors = 256;
+
 class TFrameSource {
 public:
   virtual ~TFrameSource() = default;

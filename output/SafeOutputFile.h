@@ -115,6 +115,3 @@ std::string NonRegularKind(const std::string& Name);
 
 // The permission bits a new file of the user gets (0666 less the umask).
 mode_t NewFileMode();
-
-// The system's text for errno, for messages in plain words.
-std::string SystemErrorText(int ErrorNumber);
