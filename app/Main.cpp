@@ -74,6 +74,8 @@ void TMainForm::ConnectEvents() {
   connect(EngineComboBox, &QComboBox::currentIndexChanged, this,
           [this] { EngineComboBoxChange(EngineComboBox); });
   connect(DataCheckBox, &QCheckBox::toggled, this, [this] { DataCheckBoxChange(DataCheckBox); });
+  connect(SplitSheetButton, &QPushButton::clicked, this, [this] { SplitSheetButtonClick(SplitSheetButton); });
+  ConnectMoreOptions();
   connect(OpenSheetButton, &QPushButton::clicked, this, [this] { OpenSheetButtonClick(OpenSheetButton); });
   connect(ShowInFolderButton, &QPushButton::clicked, this,
           [this] { ShowInFolderButtonClick(ShowInFolderButton); });
@@ -221,6 +223,7 @@ void TMainForm::EngineComboBoxChange(QObject*) {
   ImageMagickPathButton->setEnabled(UsesTool);
   UpdateDownloadLink();
   BuiltInOptionsGroup->setEnabled(!UsesTool);
+  UpdateOptionStates();
 }
 
 // The link to ImageMagick's downloads is offered only to who needs it: ImageMagick chosen, and
@@ -232,7 +235,21 @@ void TMainForm::UpdateDownloadLink() {
 }
 
 // The format only matters when a data file is written.
-void TMainForm::DataCheckBoxChange(QObject*) { DataFormatComboBox->setEnabled(DataCheckBox->isChecked()); }
+void TMainForm::DataCheckBoxChange(QObject*) {
+  DataFormatComboBox->setEnabled(DataCheckBox->isChecked());
+  UpdateOptionStates();
+}
+
+// The way out of a sheet too large for many GPUs, in the window itself: a size limit that splits
+// it, shown where it is set, for the next Start.
+void TMainForm::SplitSheetButtonClick(QObject*) {
+  ShowMoreOptions(true);
+  MaxSizeSpinBox->setValue(SplitSheetSide);
+  MaxSizeSpinBox->setFocus();
+  SplitSheetButton->hide();
+  AppendLog(QStringLiteral("Max size is now %1 pixels: Start makes sheets no side of which is longer.")
+                .arg(SplitSheetSide));
+}
 
 void TMainForm::OpenSheetButtonClick(QObject*) {
   if (!FLastSheet.isEmpty() && !OpenUrl(QUrl::fromLocalFile(FLastSheet)))
@@ -254,6 +271,8 @@ void TMainForm::SetSheetActions(bool Enabled) {
   OpenSheetButton->setEnabled(Enabled);
   ShowInFolderButton->setEnabled(Enabled);
   SheetViewButton->setEnabled(Enabled);
+  if (!Enabled)
+    SplitSheetButton->hide();
 }
 
 void TMainForm::KivImageAnimation1Loaded(QObject*) {

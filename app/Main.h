@@ -32,6 +32,14 @@ class TImageControl;
 class TKivImageAnimation;
 enum class TDragOperation;
 
+// What decides the built-in engine's columns: the column box (1 to 30, which ImageMagick takes
+// too), the most nearly square grid, any count of columns, or a count of rows.
+enum class TGridChoice { ColumnBox, Auto, Columns, Rows };
+
+// The size limit the window offers after a sheet too large for many GPUs: a side that every GPU
+// in use loads, phones and old integrated graphics included.
+constexpr int SplitSheetSide = 4096;
+
 // The answer to "the sheet already exists".
 enum class TOverwriteAnswer { Replace, KeepBoth, Cancel };
 
@@ -84,6 +92,7 @@ public:
   void ZoomComboBoxChange(QObject* Sender);
   void BackgroundComboBoxChange(QObject* Sender);
   void SheetViewButtonToggle(QObject* Sender);
+  void SplitSheetButtonClick(QObject* Sender);
 
   // Window settings, kept between runs.
   void LoadSettings();
@@ -94,6 +103,12 @@ protected:
 
 private:
   void CreateLayout();
+  QWidget* CreateMoreOptionsButton(QWidget* Parent);
+  QWidget* CreateMoreOptions(QWidget* Parent);
+  void ConnectMoreOptions();
+  void ShowMoreOptions(bool Open);
+  TGridChoice SelectedGrid() const;
+  void UpdateOptionStates();
   QWidget* CreatePreviewBar();
   void ConnectPreviewBar();
   void UpdatePreviewBar();
@@ -116,7 +131,7 @@ private:
   bool ChooseSheetFile(TConversionSettings& Settings);
   void SetConverting(bool Converting);
   void FinishConversion(const TConversionOutcome& Outcome);
-  void ReportFilesLeft(qsizetype Count);
+  int32_t PreviewedFrameCount(const QString& FileName) const;
   void SuggestOutputFolder(const std::string& SheetFile);
   void LockImagingCore();
   TOverwriteAnswer AskOverwriteInDialog(const QString& ExistingFile);
@@ -142,6 +157,7 @@ private:
   QWidget* SrcImageLayout = nullptr;
   TGradientRectangle* BackRectangle = nullptr;
   QLabel* DocLabel = nullptr;
+  QLabel* DocKindsLabel = nullptr;
   TDashedRectangle* IconRectangle = nullptr;
   TImageControl* BackImage = nullptr;
   TImageControl* IconImage = nullptr;
@@ -176,12 +192,31 @@ private:
   QCheckBox* DataCheckBox = nullptr;
   QComboBox* DataFormatComboBox = nullptr;
   QLineEdit* OutputFolderEdit = nullptr;
+  QToolButton* MoreOptionsButton = nullptr;
+  QWidget* MoreOptionsPanel = nullptr;
+  QComboBox* SheetTypeComboBox = nullptr;
+  QComboBox* GridComboBox = nullptr;
+  QSpinBox* GridCountSpinBox = nullptr;
+  QSpinBox* MaxSizeSpinBox = nullptr;
+  QCheckBox* PowerOfTwoCheckBox = nullptr;
+  QSpinBox* ScaleSpinBox = nullptr;
+  QSpinBox* ExtrudeSpinBox = nullptr;
+  QCheckBox* TrimCheckBox = nullptr;
+  QCheckBox* MergeDuplicatesCheckBox = nullptr;
+  QComboBox* ColorModeComboBox = nullptr;
+  QComboBox* CompressionComboBox = nullptr;
+  QLineEdit* FrameNamesEdit = nullptr;
+  QSpinBox* HtmlZoomSpinBox = nullptr;
+  QComboBox* ComposeComboBox = nullptr;
+  QCheckBox* StrictCheckBox = nullptr;
+  QSpinBox* MaxPixelsSpinBox = nullptr;
   QPushButton* OutputFolderButton = nullptr;
   TClickableLabel* DownloadImageMagickLabel = nullptr;
   QPushButton* StartButton = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* OpenSheetButton = nullptr;
   QPushButton* ShowInFolderButton = nullptr;
+  QPushButton* SplitSheetButton = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
 };

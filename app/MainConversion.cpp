@@ -21,7 +21,9 @@
 #include "ConversionFiles.h"
 #include "ImageMagickTool.h"
 #include "ImagingCoreLock.h"
+#include "KivImageAnimation.h"
 #include "Main.h"
+#include "SheetOptionTable.h"
 #include "SheetJob.h"
 
 namespace {
@@ -41,7 +43,52 @@ private:
   bool FHeld;
 };
 
+// The end of a batch's log: how many files were converted, and why each other one was not, so
+// that no file is silently left out.
+class TBatchSummary {
+public:
+  explicit TBatchSummary(const QStringList& Files) : FFiles(Files) {}
+
+  void Add(const TConversionOutcome& Outcome) {
+    const QString Name = NameOf(FDone++);
+    if (Outcome.Succeeded)
+      ++FConverted;
+    else
+      FFailures << Name + QStringLiteral(": ") +
+                       (Outcome.Canceled ? QStringLiteral("canceled") : QString::fromStdString(Outcome.Failure));
+  }
+  void AddLeftOut(const QString& Reason) { FFailures << NameOf(FDone++) + QStringLiteral(": ") + Reason; }
+
+  QStringList Lines() const {
+    const qsizetype Total = FFiles.size();
+    if (FConverted == Total)
+      return {QStringLiteral("%1 of %2 converted.").arg(FConverted).arg(Total)};
+    QStringList Result{QStringLiteral("%1 of %2 converted; not converted:").arg(FConverted).arg(Total)};
+    for (const QString& Failure : FFailures)
+      Result << QStringLiteral("  ") + Failure;
+    for (qsizetype Index = FDone; Index < Total; ++Index)
+      Result << QStringLiteral("  %1: the batch stopped before it").arg(NameOf(Index));
+    return Result;
+  }
+
+private:
+  QString NameOf(qsizetype Index) const { return QFileInfo(FFiles[Index]).fileName(); }
+
+  QStringList FFiles;
+  qsizetype FDone = 0;
+  qsizetype FConverted = 0;
+  QStringList FFailures; // "name: reason"
+};
+
 } // namespace
+
+// The preview has read the frames of the file it shows; the progress bar can count on them.
+int32_t TMainForm::PreviewedFrameCount(const QString& FileName) const {
+  const TAnimationInfo* Info = KivImageAnimation1->AttachedInfo();
+  return Info != nullptr && !KivImageAnimation1->Loading() && KivImageAnimation1->FileName() == FileName
+             ? Info->FrameCount
+             : 0;
+}
 
 TConversionSettings TMainForm::CurrentSettings() const {
   TConversionSettings Settings;
@@ -53,6 +100,29 @@ TConversionSettings TMainForm::CurrentSettings() const {
   Settings.Frames = FramesEdit->text().trimmed().toStdString();
   Settings.WriteData = DataCheckBox->isChecked();
   Settings.DataFormat = static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt());
+  Settings.SheetType = static_cast<TSheetType>(SheetTypeComboBox->currentData().toInt());
+  // A packed sheet places its frames itself; the grid's shape only matters to a grid.
+  if (Settings.SheetType == TSheetType::Grid) {
+    Settings.AutoColumns = SelectedGrid() == TGridChoice::Auto;
+    Settings.Columns = SelectedGrid() == TGridChoice::Columns ? GridCountSpinBox->value() : 0;
+    Settings.Rows = SelectedGrid() == TGridChoice::Rows ? GridCountSpinBox->value() : 0;
+  }
+  Settings.MaxSize = MaxSizeSpinBox->value();
+  Settings.PowerOfTwo = PowerOfTwoCheckBox->isChecked();
+  Settings.Trim = TrimCheckBox->isChecked();
+  Settings.MergeDuplicates = MergeDuplicatesCheckBox->isChecked();
+  Settings.Scale = ScaleSpinBox->value();
+  Settings.Extrude = ExtrudeSpinBox->value();
+  Settings.ColorMode = static_cast<TSheetColorMode>(ColorModeComboBox->currentData().toInt());
+  Settings.Compression = static_cast<TPngCompression>(CompressionComboBox->currentData().toInt());
+  if (FrameNamesEdit->isEnabled())
+    Settings.FrameNameFormat = FrameNamesEdit->text().trimmed().toStdString();
+  Settings.HtmlZoom = HtmlZoomSpinBox->value();
+  Settings.Rules = static_cast<TGifRules>(ComposeComboBox->currentData().toInt());
+  Settings.Strict = StrictCheckBox->isChecked();
+  // The library's own limit stands unless the user changed it.
+  if (MaxPixelsSpinBox->value() != NumberOptionEntry(TNumberOption::MaxPixels).Default)
+    Settings.MaxPixels = MaxPixelsSpinBox->value();
   return Settings;
 }
 
@@ -117,12 +187,15 @@ void TMainForm::ConvertBatch() {
     Settings.Engine = TSheetEngine::BuiltIn;
   }
   TConversionOutcome Outcome;
+  TBatchSummary Summary(Files);
+  bool OverTextureLimit = false;
   SetConverting(true);
   for (qsizetype Index = 0; Index < Files.size() && !Outcome.Canceled && !FCloseWhenDone; ++Index) {
     Workflow.SelectImageFile(Files[Index].toStdString());
     Settings.ClearLog = Index == 0;
+    Settings.KnownFrameCount = PreviewedFrameCount(Files[Index]);
     if (!ChooseSheetFile(Settings)) {
-      ReportFilesLeft(Files.size() - Index - 1);
+      Summary.AddLeftOut(QStringLiteral("nothing was written, as asked"));
       break;
     }
     ProgressBar1->setFormat(QFileInfo(Files[Index]).fileName() + QStringLiteral(": %p%"));
@@ -131,17 +204,23 @@ void TMainForm::ConvertBatch() {
       LockImagingCore();
     TImagingCoreScope Core(BuiltIn);
     Outcome = Workflow.Start(Settings);
+    Summary.Add(Outcome);
     if (Outcome.Succeeded)
       FinishConversion(Outcome);
+    if (Outcome.OverTextureLimit)
+      OverTextureLimit = true;
     else if (BuiltIn && !Outcome.Canceled)
       SuggestOutputFolder(Settings.SheetFile);
-    if (Outcome.Canceled || FCloseWhenDone)
-      ReportFilesLeft(Files.size() - Index - 1);
   }
+  // A single file's log already ends with its sheet or its reason.
+  if (Files.size() > 1)
+    for (const QString& Line : Summary.Lines())
+      AppendLog(Line);
   // The preview and the fields show the first file again, as before the batch.
   if (!Files.isEmpty())
     Workflow.SelectImageFile(Files.constFirst().toStdString());
   SetConverting(false);
+  SplitSheetButton->setVisible(OverTextureLimit);
 }
 
 // A sheet that could not be written in a read-only folder (a CD, a shared folder) can go to
@@ -152,14 +231,6 @@ void TMainForm::SuggestOutputFolder(const std::string& SheetFile) {
     AppendLog(QStringLiteral("The folder \"%1\" cannot be written to; choose an output folder under "
                              "Built-in options to put the sheets elsewhere.")
                   .arg(QString::fromStdString(Folder)));
-}
-
-// Said when a batch stops before its end, so that no file is silently left out.
-void TMainForm::ReportFilesLeft(qsizetype Count) {
-  if (Count == 1)
-    AppendLog(QStringLiteral("1 more file of the batch was not converted."));
-  else if (Count > 1)
-    AppendLog(QStringLiteral("%1 more files of the batch were not converted.").arg(Count));
 }
 
 // The sheet's actions wait for the end of the batch (SetConverting).

@@ -20,6 +20,7 @@
 #include "ImageMagickTool.h"
 #include "KivImageAnimation.h"
 #include "Main.h"
+#include "OptionControls.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ constexpr int ClientWidth = 420;
 constexpr int ClientHeight = 542;
 // The window opens larger than the original layout, for the preview's sake.
 constexpr int OpeningWidth = 480;
-constexpr int OpeningHeight = 720;
-// Spacing and margin in pixels: generous, yet far below the sheet's pixel-count limit.
-constexpr int MaxGap = 1000;
+constexpr int OpeningHeight = 770;
 const QColor LightGray(0xD3, 0xD3, 0xD3);
 
 template <class TControl> TControl* Named(TControl* Control, const char* Name) {
@@ -40,13 +39,6 @@ template <class TControl> TControl* Named(TControl* Control, const char* Name) {
 QFont FontOfSize(QFont Font, int PixelSize) {
   Font.setPixelSize(PixelSize);
   return Font;
-}
-
-QSpinBox* GapSpinBox(QWidget* Parent, const char* Name) {
-  auto* Box = Named(new QSpinBox(Parent), Name);
-  Box->setRange(0, MaxGap);
-  Box->setSuffix(QStringLiteral(" px"));
-  return Box;
 }
 
 // The icon at every drawn size: the SVG needs Qt's SVG plugin, which may not be installed.
@@ -104,7 +96,15 @@ void TMainForm::CreateLayout() {
   DocLabel->setFont(FontOfSize(DocLabel->font(), 16));
   DocLabel->setAlignment(Qt::AlignCenter);
   DocLabel->setFixedHeight(30);
+  DocLabel->setToolTip(QStringLiteral("GIF and animated PNG (APNG) files, one or several at a time."));
   BackLayout->addWidget(DocLabel);
+  // The caption above is the program's own; the kinds of file it takes are named below it.
+  DocKindsLabel = Named(new QLabel(QStringLiteral("GIF or animated PNG (APNG), one file or several"),
+                                   BackRectangle), "DocKindsLabel");
+  DocKindsLabel->setAlignment(Qt::AlignCenter);
+  DocKindsLabel->setStyleSheet(QStringLiteral("color: dimgray;"));
+  DocKindsLabel->setContentsMargins(0, 0, 0, 4);
+  BackLayout->addWidget(DocKindsLabel);
 
   // Both images fill the frame inside its padding; the preview is added last, so it is on top.
   auto* IconLayout = new QGridLayout(IconRectangle);
@@ -153,9 +153,7 @@ void TMainForm::CreateLayout() {
   EngineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   EngineRow->addWidget(EngineLabel);
   EngineRow->addSpacing(3);
-  EngineComboBox = Named(new QComboBox(EngineLayout), "EngineComboBox");
-  EngineComboBox->addItem(QStringLiteral("Built-in"), int(TSheetEngine::BuiltIn));
-  EngineComboBox->addItem(QStringLiteral("ImageMagick"), int(TSheetEngine::ImageMagick));
+  EngineComboBox = ChoiceComboBox(TChoiceOption::Engine, EngineLayout, "EngineComboBox");
   EngineComboBox->setFixedWidth(112);
   EngineLabel->setBuddy(EngineComboBox);
   EngineRow->addWidget(EngineComboBox);
@@ -171,7 +169,9 @@ void TMainForm::CreateLayout() {
   ColLayout->setFixedWidth(141);
   ColSpinBox = Named(new QSpinBox(ColLayout), "ColSpinBox");
   ColSpinBox->setGeometry(55, 10, 81, 22);
-  ColSpinBox->setRange(1, 30);
+  // The original 1 to 30; larger counts, rows and "auto" are under More options.
+  const TNumberOptionEntry& ColumnBounds = NumberOptionEntry(TNumberOption::Columns);
+  ColSpinBox->setRange(ColumnBounds.WindowMin, ColumnBounds.WindowMax);
   ColSpinBox->setValue(3);
   // Its caption stands just left of the spin box.
   Label2 = Named(new QLabel(QStringLiteral("Co&lumn :"), ColLayout), "Label2");
@@ -211,10 +211,10 @@ void TMainForm::CreateLayout() {
   auto* OptionsGrid = new QGridLayout(BuiltInOptionsGroup);
   OptionsGrid->setContentsMargins(8, 4, 8, 4);
   OptionsGrid->setVerticalSpacing(4);
-  SpacingSpinBox = GapSpinBox(BuiltInOptionsGroup, "SpacingSpinBox");
-  SpacingSpinBox->setToolTip(QStringLiteral("Transparent pixels between neighbouring frames."));
-  MarginSpinBox = GapSpinBox(BuiltInOptionsGroup, "MarginSpinBox");
-  MarginSpinBox->setToolTip(QStringLiteral("Transparent pixels around the whole grid."));
+  SpacingSpinBox = NumberSpinBox(TNumberOption::Spacing, BuiltInOptionsGroup, "SpacingSpinBox");
+  SpacingSpinBox->setSuffix(QStringLiteral(" px"));
+  MarginSpinBox = NumberSpinBox(TNumberOption::Margin, BuiltInOptionsGroup, "MarginSpinBox");
+  MarginSpinBox->setSuffix(QStringLiteral(" px"));
   auto* SpacingLabel = new QLabel(QStringLiteral("S&pacing :"), BuiltInOptionsGroup);
   SpacingLabel->setBuddy(SpacingSpinBox);
   auto* MarginLabel = new QLabel(QStringLiteral("&Margin :"), BuiltInOptionsGroup);
@@ -233,20 +233,7 @@ void TMainForm::CreateLayout() {
   DataCheckBox = Named(new QCheckBox(QStringLiteral("&Data file"), BuiltInOptionsGroup), "DataCheckBox");
   DataCheckBox->setToolTip(QStringLiteral("Also write the frames' places and durations beside the sheet."));
   OptionsGrid->addWidget(DataCheckBox, 1, 2, Qt::AlignRight);
-  DataFormatComboBox = Named(new QComboBox(BuiltInOptionsGroup), "DataFormatComboBox");
-  // The command line's --data-format choices, in its order.
-  DataFormatComboBox->addItem(QStringLiteral("JSON array"), int(TSheetDataFormat::JsonArray));
-  DataFormatComboBox->addItem(QStringLiteral("JSON hash"), int(TSheetDataFormat::JsonHash));
-  DataFormatComboBox->addItem(QStringLiteral("Godot"), int(TSheetDataFormat::Godot));
-  DataFormatComboBox->addItem(QStringLiteral("CSS + page"), int(TSheetDataFormat::Css));
-  DataFormatComboBox->setItemData(0, QStringLiteral("Aseprite's JSON with a list of frames (Phaser, PixiJS)."),
-                                  Qt::ToolTipRole);
-  DataFormatComboBox->setItemData(1, QStringLiteral("Aseprite's JSON with frames keyed by name (Phaser, PixiJS)."),
-                                  Qt::ToolTipRole);
-  DataFormatComboBox->setItemData(2, QStringLiteral("A Godot 4 SpriteFrames resource (.tres) keeping every delay."),
-                                  Qt::ToolTipRole);
-  DataFormatComboBox->setItemData(3, QStringLiteral("A stylesheet that plays the sheet, and a page that shows it."),
-                                  Qt::ToolTipRole);
+  DataFormatComboBox = ChoiceComboBox(TChoiceOption::DataFormat, BuiltInOptionsGroup, "DataFormatComboBox");
   DataFormatComboBox->setToolTip(QStringLiteral("The format of the data file."));
   DataFormatComboBox->setEnabled(false);
   OptionsGrid->addWidget(DataFormatComboBox, 1, 3);
@@ -262,6 +249,8 @@ void TMainForm::CreateLayout() {
   OutputRow->addWidget(OutputFolderButton);
   OptionsGrid->addWidget(OutputLabel, 2, 0, Qt::AlignRight);
   OptionsGrid->addLayout(OutputRow, 2, 1, 1, 3);
+  OptionsGrid->addWidget(CreateMoreOptionsButton(BuiltInOptionsGroup), 3, 0, 1, 4, Qt::AlignLeft);
+  OptionsGrid->addWidget(CreateMoreOptions(BuiltInOptionsGroup), 4, 0, 1, 4);
   OptionsGrid->setColumnStretch(1, 1);
   OptionsGrid->setColumnStretch(3, 1);
   Root->addWidget(BuiltInOptionsGroup);
@@ -298,6 +287,14 @@ void TMainForm::CreateLayout() {
   ShowInFolderButton->setEnabled(false);
   ResultRow->addWidget(OpenSheetButton);
   ResultRow->addWidget(ShowInFolderButton);
+  // Offered after a sheet too large for many GPUs: sets a size limit that splits it.
+  SplitSheetButton = Named(new QPushButton(QStringLiteral("Split at %1").arg(SplitSheetSide), this),
+                           "SplitSheetButton");
+  SplitSheetButton->setToolTip(QStringLiteral("Set Max size to %1 pixels, a side every GPU loads, so that Start "
+                                              "makes several smaller sheets.")
+                                   .arg(SplitSheetSide));
+  SplitSheetButton->hide();
+  ResultRow->addWidget(SplitSheetButton);
   StartMargins->addLayout(ResultRow);
   Root->addLayout(StartMargins);
 
@@ -311,7 +308,8 @@ void TMainForm::CreateLayout() {
 
   OpenDialog1 = Named(new QFileDialog(this), "OpenDialog1");
   OpenDialog1->setNameFilters({QStringLiteral("GIF and animated PNG (*.gif *.png *.apng)"),
-                               QStringLiteral("GIF (*.gif)"), QStringLiteral("All files (*)")});
+                               QStringLiteral("GIF (*.gif)"), QStringLiteral("Animated PNG (*.png *.apng)"),
+                               QStringLiteral("All files (*)")});
   OpenDialog1->setDefaultSuffix(QStringLiteral("gif"));
   OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -327,10 +325,27 @@ void TMainForm::SetTabOrder() {
                       ZoomComboBox,        BackgroundComboBox,    SourceViewButton,    SheetViewButton,
                       EngineComboBox,        ColSpinBox,         SpacingSpinBox,
                       MarginSpinBox,       FramesEdit,            DataCheckBox,       DataFormatComboBox,
-                      OutputFolderEdit,    OutputFolderButton,    ImageMagickPathEdit, ImageMagickPathButton,
-                      StartButton,         OpenSheetButton,       ShowInFolderButton, Memo1,
+                      OutputFolderEdit,    OutputFolderButton,    MoreOptionsButton,   SheetTypeComboBox,
+                      GridComboBox,        GridCountSpinBox,      MaxSizeSpinBox,      PowerOfTwoCheckBox,
+                      ScaleSpinBox,        ExtrudeSpinBox,        TrimCheckBox,        MergeDuplicatesCheckBox,
+                      ColorModeComboBox,   CompressionComboBox,   FrameNamesEdit,      HtmlZoomSpinBox,
+                      ComposeComboBox,     StrictCheckBox,        MaxPixelsSpinBox,    ImageMagickPathEdit,
+                      ImageMagickPathButton, StartButton,         OpenSheetButton,     ShowInFolderButton,
+                      SplitSheetButton,    Memo1,
                       RecentButton};
   for (size_t Index = 1; Index < std::size(Order); ++Index)
     setTabOrder(Order[Index - 1], Order[Index]);
   RecentButton->setFocusPolicy(Qt::StrongFocus);
+}
+
+// Opening the section makes the window taller rather than squeezing the preview and the log.
+void TMainForm::ShowMoreOptions(bool Open) {
+  MoreOptionsButton->setChecked(Open);
+  MoreOptionsButton->setArrowType(Open ? Qt::DownArrow : Qt::RightArrow);
+  MoreOptionsPanel->setVisible(Open);
+  const QSize Needed = minimumSizeHint().expandedTo(QSize(ClientWidth, 0));
+  const int Grown = Open ? Needed.height() - minimumHeight() : 0;
+  setMinimumSize(Needed);
+  if (Grown > 0)
+    resize(width(), height() + Grown);
 }

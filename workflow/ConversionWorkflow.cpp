@@ -12,6 +12,7 @@
 #include "FrameSelection.h"
 #include "FrameSource.h"
 #include "ImageMagickTool.h"
+#include "ImagingOptions.h"
 #include "SheetJob.h"
 
 const std::vector<std::string> AcceptedImageExtensions = {".gif"};
@@ -49,17 +50,47 @@ private:
 // on the way out.
 class TConversionCanceled {};
 
-// How many frames the built-in engine reads for Selection: up to the last selected one. Known
-// cheaply for a GIF, whose blocks are only walked; 0 (unknown) for other files, which would have
-// to be decoded twice.
-int FramesToRead(const std::string& Input, const std::vector<TFrameRange>& Selection) {
-  if (!IsGifFile(Input))
-    return 0;
-  const int32_t Count = OpenFrameSource(Input)->Info().FrameCount;
+// How many of Count frames the built-in engine reads for Selection: up to the last selected one.
+int FramesReadOf(int32_t Count, const std::vector<TFrameRange>& Selection) {
   if (Selection.empty())
     return Count;
   const std::vector<int32_t> Selected = ResolveFrameSelection(Selection, Count);
   return Selected.empty() ? 0 : Selected.back() + 1;
+}
+
+// The same for a file the preview has not read. Known cheaply for a GIF, whose blocks are only
+// walked; 0 (unknown) for other files, which would have to be decoded twice.
+int FramesToRead(const std::string& Input, const std::vector<TFrameRange>& Selection) {
+  if (!IsGifFile(Input))
+    return 0;
+  return FramesReadOf(OpenFrameSource(Input)->Info().FrameCount, Selection);
+}
+
+// Pixi keeps every loaded frame in one cache by name, so its frames carry the file's title and
+// two sheets loaded together keep theirs apart.
+std::string DefaultFrameNames(TSheetDataFormat Format) {
+  return Format == TSheetDataFormat::Pixi ? "{title}-{frame}" : DefaultFrameNameFormat;
+}
+
+// The pixel-count limit asked for one conversion, and the library's own again after it.
+class TPixelLimitScope {
+public:
+  explicit TPixelLimitScope(int32_t MaxPixels) : FSaved(MaxPixelCount) {
+    if (MaxPixels > 0)
+      MaxPixelCount = MaxPixels;
+  }
+  TPixelLimitScope(const TPixelLimitScope&) = delete;
+  TPixelLimitScope& operator=(const TPixelLimitScope&) = delete;
+  ~TPixelLimitScope() { MaxPixelCount = FSaved; }
+
+private:
+  int32_t FSaved;
+};
+
+TConversionOutcome Failed(const std::string& Reason) {
+  TConversionOutcome Outcome;
+  Outcome.Failure = Reason;
+  return Outcome;
 }
 
 class TRunningFlag {
@@ -188,6 +219,31 @@ void TConversionWorkflow::BeginConversion(bool ClearLog) {
   FHost.ProcessMessages();
 }
 
+TConversionOutcome TConversionWorkflow::ReportFailure(const std::string& Reason) {
+  FHost.AppendLog(Reason);
+  return Failed(Reason);
+}
+
+// Every file the engine wrote, the sheets last, so that a conversion's log still ends with its
+// sheet: the data and its extra files, the page, the sheets of an earlier run this one removed,
+// and every sheet in order.
+TConversionOutcome TConversionWorkflow::ReportBuiltInFiles(const TSheetJobResult& Result) {
+  if (!Result.DataOutput.empty())
+    FHost.AppendLog("Data save to " + Quoted(Result.DataOutput));
+  for (const std::string& More : Result.MoreDataOutputs)
+    FHost.AppendLog("Data save to " + Quoted(More));
+  if (!Result.HtmlOutput.empty())
+    FHost.AppendLog("Page save to " + Quoted(Result.HtmlOutput));
+  for (const std::string& Removed : Result.Removed)
+    FHost.AppendLog("Removed " + Quoted(Removed) + ", a sheet of an earlier run that this one no longer needs");
+  for (size_t Index = 0; Index + 1 < Result.Outputs.size(); ++Index)
+    FHost.AppendLog("PNG save to " + Quoted(Result.Outputs[Index]));
+  TConversionOutcome Outcome = ReportSheet(Result.Outputs.empty() ? Result.Output : Result.Outputs.back());
+  Outcome.Sheet = Result.Output;
+  Outcome.Data = Result.DataOutput;
+  return Outcome;
+}
+
 TConversionOutcome TConversionWorkflow::ReportSheet(const std::string& SheetFile) {
   FHost.AppendLog("PNG save to " + Quoted(SheetFile));
   FHost.ProcessMessages();
@@ -206,25 +262,21 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
   const TImageMagickTool Tool =
       FindImageMagickTool(IncludeTrailingPathDelimiter(AbsolutePath(ToolFolder)));
   if (!Tool.Found()) {
-    FHost.AppendLog("ImageMagick tool not exists !");
-    return {};
+    return ReportFailure("ImageMagick tool not exists !");
   }
   MagickExe = Tool.FirstProgramName();
   if (!ImageFileExists())
-    return {};
+    return Failed("the file no longer exists");
   const std::string Folder = SourceFolder();
   const std::string SourceFile = Folder + ImageFile;
   const std::string SheetFile = Settings.SheetFile.empty() ? Folder + DesImageFile : Settings.SheetFile;
   // An animated PNG chosen through "All files" would be overwritten by its own sheet.
   if (SourceFile == SheetFile) {
-    FHost.AppendLog("Can't write the sheet over its source " + Quoted(SourceFile));
-    return {};
+    return ReportFailure("Can't write the sheet over its source " + Quoted(SourceFile));
   }
 
   if (::chdir(Tool.Folder.c_str()) != 0) {
-    FHost.AppendLog("Can't make " + Quoted(Tool.Folder) + " the current folder: " +
-                    std::strerror(errno));
-    return {};
+    return ReportFailure("Can't make " + Quoted(Tool.Folder) + " the current folder: " + std::strerror(errno));
   }
 
   BeginConversion(Settings.ClearLog);
@@ -232,8 +284,7 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
 
   TUniqueTempFile TempFile(Folder, "_tessary_", ".gif");
   if (TempFile.Path().empty()) {
-    FHost.AppendLog("Can't create a temporary file in " + Quoted(Folder) + ": " + TempFile.Error());
-    return {};
+    return ReportFailure("Can't create a temporary file in " + Quoted(Folder) + ": " + TempFile.Error());
   }
   // The montage writes beside the sheet under a name of its own, which becomes the sheet's only
   // once the montage has finished: canceled or failed part-way, it leaves an earlier sheet of
@@ -241,8 +292,7 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
   const std::string SheetFolder = std::filesystem::path(SheetFile).parent_path().string();
   TUniqueTempFile SheetDraft(SheetFolder.empty() ? SheetFolder : SheetFolder + "/", "_tessary_", ".png");
   if (SheetDraft.Path().empty()) {
-    FHost.AppendLog("Can't create a temporary file in " + Quoted(SheetFolder) + ": " + SheetDraft.Error());
-    return {};
+    return ReportFailure("Can't create a temporary file in " + Quoted(SheetFolder) + ": " + SheetDraft.Error());
   }
   const TFileStamp DraftBefore = ReadFileStamp(SheetDraft.Path());
 
@@ -266,13 +316,13 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
   // A montage that reports success but wrote nothing has made no sheet. One that finished
   // after a failed coalesce leaves its sheet, as it always did, but that is no success.
   if (!Montage.Succeeded() || !FileWrittenSince(DraftBefore, SheetDraft.Path()))
-    return {};
+    return Failed("ImageMagick made no sheet (see its messages above)");
   std::string Error;
   if (!MoveFinishedFile(SheetDraft.Path(), SheetFile, Error)) {
-    FHost.AppendLog("Can't write the sheet " + Quoted(SheetFile) + ": " + Error);
-    return {};
+    return ReportFailure("Can't write the sheet " + Quoted(SheetFile) + ": " + Error);
   }
-  return Coalesce.Succeeded() ? ReportSheet(SheetFile) : TConversionOutcome{};
+  return Coalesce.Succeeded() ? ReportSheet(SheetFile)
+                              : Failed("ImageMagick could not read every frame (see its messages above)");
 }
 
 std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings) {
@@ -289,7 +339,7 @@ std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TCon
 // new sheet only appears once it is complete, and a canceled or failed one leaves nothing.
 TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& Settings) {
   if (!ImageFileExists())
-    return {};
+    return Failed("the file no longer exists");
   const std::string Folder = SourceFolder();
   BeginConversion(Settings.ClearLog);
   TBusyCursorScope BusyCursor(FHost);
@@ -300,9 +350,27 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   Job.Data.Format = Settings.DataFormat;
   Job.WriteHtml = Settings.DataFormat == TSheetDataFormat::Css;
   Job.Overwrite = true;
-  Job.Options.Columns = ColumnsFromSpinValue(Settings.ColumnValue);
+  Job.Options.Columns = Settings.AutoColumns ? 0
+                        : Settings.Columns > 0 ? Settings.Columns
+                                               : ColumnsFromSpinValue(Settings.ColumnValue);
+  Job.Options.Rows = Settings.Rows;
   Job.Options.Spacing = Settings.Spacing;
   Job.Options.Margin = Settings.Margin;
+  Job.Options.Type = Settings.SheetType;
+  Job.Options.MaxSize = Settings.MaxSize;
+  Job.Options.PowerOfTwo = Settings.PowerOfTwo;
+  Job.Options.Trim = Settings.Trim;
+  Job.Options.MergeDuplicates = Settings.MergeDuplicates;
+  Job.Options.Scale = Settings.Scale;
+  Job.Options.Extrude = Settings.Extrude;
+  Job.Options.ColorMode = Settings.ColorMode;
+  Job.Options.Compression = Settings.Compression;
+  Job.Data.FrameNameFormat = Settings.FrameNameFormat.empty() ? DefaultFrameNames(Settings.DataFormat)
+                                                              : Settings.FrameNameFormat;
+  Job.HtmlZoom = Settings.HtmlZoom;
+  Job.Rules = Settings.Rules;
+  Job.Strict = Settings.Strict;
+  TPixelLimitScope PixelLimit(Settings.MaxPixels);
   int FramesRead = 0;
   int FrameTotal = 0;
   auto AnswerTheWindow = [this] {
@@ -322,7 +390,8 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   try {
     if (!Settings.Frames.empty())
       Job.Options.Frames = ParseFrameSelection(Settings.Frames);
-    FrameTotal = FramesToRead(Job.Input, Job.Options.Frames);
+    FrameTotal = Settings.KnownFrameCount > 0 ? FramesReadOf(Settings.KnownFrameCount, Job.Options.Frames)
+                                              : FramesToRead(Job.Input, Job.Options.Frames);
     FHost.ShowProgress(0, FrameTotal);
     Result = RunSheetJob(Job);
   } catch (const TConversionCanceled&) {
@@ -332,20 +401,20 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
     Failure = Error.what();
   }
   BusyCursor.Release();
-  if (!Failure.empty()) {
-    FHost.AppendLog(Failure);
-    return {};
-  }
-  TConversionOutcome Outcome = ReportSheet(Result.Output);
+  if (!Failure.empty())
+    return ReportFailure(Failure);
+  TConversionOutcome Outcome = ReportBuiltInFiles(Result);
   for (const std::string& Problem : FrameProblemTexts(Result.Sheet.Info, Job.Input))
     FHost.AppendLog("Warning: " + Problem);
-  Outcome.Data = Result.DataOutput;
-  // The window has no size limit to offer, so its hint is the one control it has: the columns.
+  // The hint names the window's controls: the columns, and the size limit that splits the sheet.
   for (const TSheetSize& Size : Result.Sheet.Sheets)
-    if (Size.Width > CommonTextureSizeLimit || Size.Height > CommonTextureSizeLimit)
+    if (Size.Width > CommonTextureSizeLimit || Size.Height > CommonTextureSizeLimit) {
+      Outcome.OverTextureLimit = true;
       FHost.AppendLog("The sheet is " + std::to_string(Size.Width) + " x " + std::to_string(Size.Height) +
                       " pixels: many GPUs cannot load a texture with a side over " +
                       std::to_string(CommonTextureSizeLimit) + " pixels. A column count nearer the square root "
-                      "of the frame count makes it squarer; tessary sheet --max-size splits it into several sheets.");
+                      "of the frame count makes it squarer; a Max size (under More options) splits it into "
+                      "several sheets.");
+    }
   return Outcome;
 }

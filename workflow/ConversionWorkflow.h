@@ -10,6 +10,8 @@
 
 #include "SheetData.h"
 #include "SheetEngine.h"
+#include "SheetJob.h"
+#include "SheetRenderer.h"
 #include "uExecCMD.h"
 
 // The only extension the drop area accepts while a drag passes over it.
@@ -50,6 +52,8 @@ struct TConversionOutcome {
   bool Canceled = false;  // stopped by Cancel; nothing it had begun to write is left
   std::string Sheet;      // the sheet this conversion wrote, when it succeeded
   std::string Data;       // the data file it wrote, when asked for one
+  std::string Failure;    // why it did not succeed, for a batch's summary; empty when it did
+  bool OverTextureLimit = false; // a sheet has a side too long for many GPUs
 };
 
 // Everything a Start needs besides the chosen file. The layout options and the data file are the
@@ -63,7 +67,28 @@ struct TConversionSettings {
   std::string Frames;      // a frame selection such as "0-3,6"; empty: every frame
   bool WriteData = false;  // also write the sheet's data beside it
   TSheetDataFormat DataFormat = TSheetDataFormat::JsonArray; // with css, a page showing it too
+  // The grid beyond the column spin box: the most nearly square columns, or a count of columns
+  // (above the spin box's range) or of rows; 0: the spin box decides.
+  bool AutoColumns = false;
+  int32_t Columns = 0;
+  int32_t Rows = 0;
+  TSheetType SheetType = TSheetType::Grid;
+  int32_t MaxSize = 0;     // 0: no limit
+  bool PowerOfTwo = false;
+  bool Trim = false;
+  bool MergeDuplicates = false;
+  int32_t Scale = 1;
+  int32_t Extrude = 0;
+  TSheetColorMode ColorMode = TSheetColorMode::Auto;
+  TPngCompression Compression = TPngCompression::Default;
+  std::string FrameNameFormat; // empty: the data format's own
+  int32_t HtmlZoom = 1;
+  TGifRules Rules = TGifRules::Browser;
+  bool Strict = false;
+  int32_t MaxPixels = 0;   // above 0: the pixel-count limit for this conversion
   std::string SheetFile;   // where the sheet goes; empty: SheetFileIn(the source's folder)
+  // The file's frame count when the window has read it already (for the progress bar); 0: unknown.
+  int32_t KnownFrameCount = 0;
   bool ClearLog = true;    // false for the later files of a batch, whose log goes on
 };
 
@@ -109,6 +134,8 @@ private:
   std::string SourceFolder() const;
   void BeginConversion(bool ClearLog);
   TConversionOutcome ReportSheet(const std::string& SheetFile);
+  TConversionOutcome ReportFailure(const std::string& Reason);
+  TConversionOutcome ReportBuiltInFiles(const TSheetJobResult& Result);
   TCommandResult RunTool(const std::vector<std::string>& Arguments);
 
   TConversionHost& FHost;

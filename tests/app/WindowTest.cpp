@@ -369,6 +369,11 @@ TEST_F(WindowTest, OpensWithItsCaptionSizeAndSettings) {
   EXPECT_EQ(Control<QComboBox>("EngineComboBox")->currentText(), "Built-in");
   EXPECT_TRUE(Control<QLabel>("DownloadImageMagickLabel")->isHidden());
   EXPECT_TRUE(Control<QGroupBox>("BuiltInOptionsGroup")->isEnabled());
+  EXPECT_TRUE(Control<QCheckBox>("DataCheckBox")->isChecked()) << "a first-time user gets the data too";
+  EXPECT_TRUE(Control<QWidget>("MoreOptionsPanel")->isHidden()) << "the first screen stays calm";
+  // The drop area keeps its caption and names every kind of file it takes below it.
+  EXPECT_EQ(Control<QLabel>("DocLabel")->text(), "Drag GIF image or click to choose GIF image");
+  EXPECT_TRUE(Control<QLabel>("DocKindsLabel")->text().contains("animated PNG (APNG)"));
   EXPECT_FALSE(Control<QPushButton>("OpenSheetButton")->isEnabled());
   EXPECT_FALSE(Control<QPushButton>("ShowInFolderButton")->isEnabled());
 }
@@ -473,7 +478,8 @@ TEST_F(WindowTest, SeveralFilesAreABatch) {
   const QStringList Lines = LogLines();
   EXPECT_EQ(Lines.count("Start conversion, please wait..."), 2);
   EXPECT_TRUE(Lines.contains(Q("PNG save to \"" + Pictures.Path() + "first.png\"")));
-  EXPECT_EQ(Lines.last(), Q("PNG save to \"" + Pictures.Path() + "second.png\""));
+  EXPECT_EQ(Lines.mid(Lines.size() - 2),
+            (QStringList{Q("PNG save to \"" + Pictures.Path() + "second.png\""), "2 of 2 converted."}));
   for (const char* Sheet : {"first.png", "second.png"})
     EXPECT_EQ(QImage(Q(Pictures.Path() + Sheet)).size(), QSize(2 * 64, 3 * 48)) << Sheet;
   EXPECT_EQ(Form.LastSheet(), Q(Pictures.Path() + "second.png"));
@@ -494,17 +500,24 @@ TEST_F(WindowTest, BatchGoesOnAfterAFailureAndSaysWhatACancelLeftOut) {
   QStringList Lines = LogLines();
   EXPECT_EQ(Lines.count("Start conversion, please wait..."), 4);
   EXPECT_TRUE(Lines.filter("broken.gif").size() >= 1) << Lines.join('\n').toStdString();
-  EXPECT_EQ(Lines.last(), Q("PNG save to \"" + Pictures.Path() + "fourth.png\""));
-  EXPECT_EQ(FilesIn(Pictures.Path()), (std::vector<std::string>{"broken.gif", "first.gif", "first.png",
-                                                                 "fourth.gif", "fourth.png", "third.gif",
-                                                                 "third.png"}));
+  // The summary names the file that failed and why, in the words the log gave first.
+  ASSERT_GE(Lines.size(), 3);
+  EXPECT_EQ(Lines.mid(Lines.size() - 3, 2),
+            (QStringList{Q("PNG save to \"" + Pictures.Path() + "fourth.png\""), "3 of 4 converted; not converted:"}));
+  EXPECT_TRUE(Lines.last().startsWith("  broken.gif: ")) << Lines.last().toStdString();
+  EXPECT_TRUE(Lines.mid(0, Lines.size() - 1).contains(Lines.last().mid(QStringLiteral("  broken.gif: ").size())));
+  EXPECT_EQ(FilesIn(Pictures.Path()),
+            (std::vector<std::string>{"broken.gif", "first.gif", "first.json", "first.png", "fourth.gif",
+                                      "fourth.json", "fourth.png", "third.gif", "third.json", "third.png"}));
 
   // Every sheet exists now: the first question is answered with Cancel.
   OverwriteAnswer = TOverwriteAnswer::Cancel;
   Start();
   EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "first.png")});
-  EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
-            (QStringList{"Nothing was written for first.gif, as asked.", "3 more files of the batch were not converted."}));
+  EXPECT_EQ(LogLines().mid(LogLines().size() - 6),
+            (QStringList{"Nothing was written for first.gif, as asked.", "0 of 4 converted; not converted:",
+                         "  first.gif: nothing was written, as asked", "  broken.gif: the batch stopped before it",
+                         "  third.gif: the batch stopped before it", "  fourth.gif: the batch stopped before it"}));
 }
 
 // The info line and the preview follow the file's own delays and loop count.
@@ -632,6 +645,7 @@ TEST_F(WindowTest, BuiltInEngineNeedsNoToolFolder) {
   Control<QLineEdit>("ImageMagickPathEdit")->setText("/nonexistent/");
   Start();
   EXPECT_EQ(LogLines(), (QStringList{"Start conversion, please wait...",
+                                     Q("Data save to \"" + Pictures.Path() + "walk.json\""),
                                      Q("PNG save to \"" + Pictures.Path() + "walk.png\"")}));
   EXPECT_EQ(QImage(Q(Pictures.Path() + "walk.png")).size(), QSize(3 * 64, 2 * 48));
   ChooseEngine("ImageMagick");
@@ -668,6 +682,7 @@ class DataFormatTest : public WindowTest, public ::testing::WithParamInterface<T
 
 TEST_P(DataFormatTest, ReachesTheEngineOnlyWhenADataFileIsAsked) {
   Form.OpenImageFile(WalkCopy());
+  Control<QCheckBox>("DataCheckBox")->setChecked(false);
   auto* Format = Control<QComboBox>("DataFormatComboBox");
   EXPECT_FALSE(Format->isEnabled());
   Format->setCurrentText(GetParam().Choice);
@@ -699,11 +714,53 @@ TEST_F(WindowTest, SheetWithASideOverTheCommonTextureLimitIsMadeWithAWarning) {
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             (QStringList{Q("PNG save to \"" + Pictures.Path() + "wide.png\""),
                          "The sheet is 16500 x 1 pixels: many GPUs cannot load a texture with a side over 16384 "
-                         "pixels. A column count nearer the square root of the frame count makes it squarer; "
-                         "tessary sheet --max-size splits it into several sheets."}));
+                         "pixels. A column count nearer the square root of the frame count makes it squarer; a "
+                         "Max size (under More options) splits it into several sheets."}));
   Control<QSpinBox>("ColSpinBox")->setValue(1);
   Start();
   EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "wide.png\""));
+}
+
+// The way out is offered in the window: one click sets a size limit, shown where it is set, and
+// the next Start keeps every side within it.
+TEST_F(WindowTest, SheetTooLargeForManyGpusCanBeSplitInOneClick) {
+  const std::string Wide = Pictures.Path() + "wide.gif";
+  WriteColourGif(Wide, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF}, {100, 100, 100, 100, 100, 100},
+                 0, 3000, 2);
+  Form.OpenImageFile(Q(Wide));
+  Control<QSpinBox>("ColSpinBox")->setValue(6);
+  auto* Split = Control<QPushButton>("SplitSheetButton");
+  EXPECT_TRUE(Split->isHidden());
+  Start();
+  ASSERT_FALSE(Split->isHidden()) << LogLines().join('\n').toStdString();
+  EXPECT_EQ(Split->text(), "Split at 4096");
+  Split->click();
+  EXPECT_EQ(Control<QSpinBox>("MaxSizeSpinBox")->value(), 4096);
+  EXPECT_FALSE(Control<QWidget>("MoreOptionsPanel")->isHidden());
+  EXPECT_TRUE(Split->isHidden());
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "wide.png\""));
+  const QImage Sheet(Q(Pictures.Path() + "wide.png"));
+  EXPECT_LE(std::max(Sheet.width(), Sheet.height()), 4096);
+  EXPECT_EQ(Sheet.width(), 3000);
+  EXPECT_TRUE(Split->isHidden());
+}
+
+// The log names every file a conversion wrote, the sheets last: the data and its extra files,
+// the page, and each sheet of a split.
+TEST_F(WindowTest, LogNamesEveryFileWritten) {
+  Form.OpenImageFile(WalkCopy());
+  Control<QToolButton>("MoreOptionsButton")->click();
+  Control<QSpinBox>("MaxSizeSpinBox")->setValue(130);
+  Control<QComboBox>("DataFormatComboBox")->setCurrentText("CSS + page");
+  Start();
+  const std::string P = Pictures.Path();
+  EXPECT_EQ(LogLines(), (QStringList{"Start conversion, please wait...", Q("Data save to \"" + P + "walk.css\""),
+                                     Q("Page save to \"" + P + "walk.html\""),
+                                     Q("PNG save to \"" + P + "walk-0.png\""),
+                                     Q("PNG save to \"" + P + "walk-1.png\"")}));
+  EXPECT_EQ(FilesIn(P), (std::vector<std::string>{"walk-0.png", "walk-1.png", "walk.css", "walk.gif", "walk.html"}));
+  EXPECT_EQ(Form.LastSheet(), Q(P + "walk-0.png"));
 }
 
 // A source in a folder the user may not write to is no dead end: the log names the folder and
@@ -761,8 +818,10 @@ TEST_P(OverwriteTest, AnExistingSheetIsOnlyReplacedWhenTheUserSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, OverwriteTest,
-    ::testing::Values(TOverwriteCase{TOverwriteAnswer::Replace, {"walk.gif", "walk.png"}, false},
-                      TOverwriteCase{TOverwriteAnswer::KeepBoth, {"walk (2).png", "walk.gif", "walk.png"}, true},
+    ::testing::Values(TOverwriteCase{TOverwriteAnswer::Replace, {"walk.gif", "walk.json", "walk.png"}, false},
+                      TOverwriteCase{TOverwriteAnswer::KeepBoth,
+                                     {"walk (2).json", "walk (2).png", "walk.gif", "walk.png"},
+                                     true},
                       TOverwriteCase{TOverwriteAnswer::Cancel, {"walk.gif", "walk.png"}, true}));
 
 // The data file and the page count as much as the sheet: each is asked about, and "keep both"
@@ -872,8 +931,9 @@ TEST_P(CancelTest, StopsTheConversionMidwayAndLeavesNothingBehind) {
   } else {
     EXPECT_EQ(StepsSeen, 0) << "a bar of steps stands still while a tool runs";
   }
-  EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
-            (QStringList{"The conversion was canceled.", "1 more file of the batch was not converted."}));
+  EXPECT_EQ(LogLines().mid(LogLines().size() - 4),
+            (QStringList{"The conversion was canceled.", "0 of 2 converted; not converted:", "  walk.gif: canceled",
+                         "  second.gif: the batch stopped before it"}));
   EXPECT_EQ(StartButton->text(), "&Start");
   EXPECT_EQ(Progress->value(), 0);
   EXPECT_FALSE(Form.Converting());
@@ -931,6 +991,7 @@ TEST_F(WindowTest, KeyboardOpensStartsAndReachesEveryControlInOrder) {
 TEST_F(WindowTest, SettingsAreKeptBetweenRuns) {
   const QString Source = WalkCopy();
   Form.OpenImageFile(Source);
+  Control<QToolButton>("MoreOptionsButton")->click(); // while the built-in engine's options can be used
   ChooseEngine("ImageMagick");
   Control<QSpinBox>("ColSpinBox")->setValue(7);
   Control<QSpinBox>("SpacingSpinBox")->setValue(3);
@@ -940,7 +1001,13 @@ TEST_F(WindowTest, SettingsAreKeptBetweenRuns) {
   Control<QComboBox>("DataFormatComboBox")->setCurrentText("Godot");
   Control<QLineEdit>("OutputFolderEdit")->setText("/tmp/sheets/");
   Control<QLineEdit>("ImageMagickPathEdit")->setText("/opt/im/");
-  Form.resize(500, 900);
+  Control<QComboBox>("SheetTypeComboBox")->setCurrentText("Packed");
+  Control<QComboBox>("GridComboBox")->setCurrentText("Rows");
+  Control<QSpinBox>("GridCountSpinBox")->setValue(40);
+  Control<QSpinBox>("MaxSizeSpinBox")->setValue(2048);
+  Control<QCheckBox>("MergeDuplicatesCheckBox")->setChecked(true);
+  Control<QComboBox>("CompressionComboBox")->setCurrentText("Fast");
+  Form.resize(500, 1100);
   Form.close();
 
   TMainForm Again;
@@ -956,7 +1023,19 @@ TEST_F(WindowTest, SettingsAreKeptBetweenRuns) {
   EXPECT_TRUE(Find("DataFormatComboBox")->isEnabledTo(Find("BuiltInOptionsGroup")));
   EXPECT_EQ(static_cast<QLineEdit*>(Find("OutputFolderEdit"))->text(), "/tmp/sheets/");
   EXPECT_EQ(static_cast<QLineEdit*>(Find("ImageMagickPathEdit"))->text(), "/opt/im/");
-  EXPECT_EQ(Again.size(), QSize(500, 900));
+  EXPECT_FALSE(Find("MoreOptionsPanel")->isHidden()) << "the section stays open";
+  EXPECT_EQ(static_cast<QComboBox*>(Find("SheetTypeComboBox"))->currentText(), "Packed");
+  EXPECT_EQ(static_cast<QComboBox*>(Find("GridComboBox"))->currentText(), "Rows");
+  EXPECT_EQ(static_cast<QSpinBox*>(Find("GridCountSpinBox"))->value(), 40);
+  EXPECT_EQ(static_cast<QSpinBox*>(Find("MaxSizeSpinBox"))->value(), 2048);
+  EXPECT_TRUE(static_cast<QCheckBox*>(Find("MergeDuplicatesCheckBox"))->isChecked());
+  EXPECT_EQ(static_cast<QComboBox*>(Find("CompressionComboBox"))->currentText(), "Fast");
+  // Kept under the command line's names, choices by the names it gives them.
+  const QSettings Kept(QStringLiteral("Tessary"), QStringLiteral("tessary"));
+  EXPECT_EQ(Kept.value("sheet-type").toString(), "packed");
+  EXPECT_EQ(Kept.value("data-format").toString(), "godot");
+  EXPECT_EQ(Kept.value("engine").toString(), "magick");
+  EXPECT_EQ(Again.size(), QSize(500, 1100));
   auto* Recent = Again.findChild<QMenu*>("RecentMenu");
   ASSERT_NE(Recent, nullptr);
   ASSERT_FALSE(Recent->actions().isEmpty());

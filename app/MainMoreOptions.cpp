@@ -1,0 +1,171 @@
+// The built-in engine's less common options, in a section under "More options" that opens on
+// demand, so the first screen stays as calm as the original window: the grid's shape beyond the
+// column box, packing, merging, scaling, extrusion, size limits, PNG encoding, frame names, the
+// page's zoom and how frames are composed. Items, ranges and tooltips come from the option tables.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "Main.h"
+#include "OptionControls.h"
+
+namespace {
+
+template <class TControl> TControl* Named(TControl* Control, const char* Name) {
+  Control->setObjectName(QString::fromLatin1(Name));
+  return Control;
+}
+
+QCheckBox* OptionCheckBox(const QString& Text, const QString& ToolTip, QWidget* Parent, const char* Name) {
+  auto* Box = Named(new QCheckBox(Text, Parent), Name);
+  Box->setToolTip(ToolTip);
+  return Box;
+}
+
+} // namespace
+
+QWidget* TMainForm::CreateMoreOptionsButton(QWidget* Parent) {
+  MoreOptionsButton = Named(new QToolButton(Parent), "MoreOptionsButton");
+  MoreOptionsButton->setText(QStringLiteral("More optio&ns"));
+  MoreOptionsButton->setToolTip(QStringLiteral("Show or hide the less common options of the built-in engine."));
+  MoreOptionsButton->setCheckable(true);
+  MoreOptionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  MoreOptionsButton->setArrowType(Qt::RightArrow);
+  MoreOptionsButton->setAutoRaise(true);
+  MoreOptionsButton->setFocusPolicy(Qt::StrongFocus);
+  return MoreOptionsButton;
+}
+
+QWidget* TMainForm::CreateMoreOptions(QWidget* Parent) {
+  MoreOptionsPanel = Named(new QWidget(Parent), "MoreOptionsPanel");
+  auto* Grid = new QGridLayout(MoreOptionsPanel);
+  Grid->setContentsMargins(0, 0, 0, 0);
+  Grid->setVerticalSpacing(4);
+  int Row = 0;
+  auto AddPair = [&](const QString& Caption, QWidget* Control, int Column) {
+    auto* Label = new QLabel(Caption, MoreOptionsPanel);
+    Label->setBuddy(Control);
+    Grid->addWidget(Label, Row, Column, Qt::AlignRight);
+    Grid->addWidget(Control, Row, Column + 1);
+  };
+
+  SheetTypeComboBox = ChoiceComboBox(TChoiceOption::SheetType, MoreOptionsPanel, "SheetTypeComboBox");
+  AddPair(QStringLiteral("S&heet :"), SheetTypeComboBox, 0);
+  // The column box above holds 1 to 30; the table's whole range, rows and the most nearly square
+  // grid are chosen here instead.
+  GridComboBox = Named(new QComboBox(MoreOptionsPanel), "GridComboBox");
+  GridComboBox->addItem(QStringLiteral("Column box"), int(TGridChoice::ColumnBox));
+  GridComboBox->addItem(QStringLiteral("Auto columns"), int(TGridChoice::Auto));
+  GridComboBox->addItem(QStringLiteral("Columns"), int(TGridChoice::Columns));
+  GridComboBox->addItem(QStringLiteral("Rows"), int(TGridChoice::Rows));
+  GridComboBox->setItemData(0, QStringLiteral("The column count of the Column box above."), Qt::ToolTipRole);
+  GridComboBox->setItemData(1, QStringLiteral("The columns that make the sheet most nearly square."),
+                            Qt::ToolTipRole);
+  GridComboBox->setItemData(2, QStringLiteral("Any column count, beyond the 30 of the Column box."),
+                            Qt::ToolTipRole);
+  GridComboBox->setItemData(3, QStringLiteral("A row count instead of a column count."), Qt::ToolTipRole);
+  GridComboBox->setToolTip(QStringLiteral("What decides the grid's columns."));
+  GridCountSpinBox = NumberSpinBox(TNumberOption::Columns, MoreOptionsPanel, "GridCountSpinBox");
+  auto* GridRow = new QHBoxLayout;
+  GridRow->addWidget(GridComboBox, 1);
+  GridRow->addWidget(GridCountSpinBox, 1);
+  auto* GridLabel = new QLabel(QStringLiteral("&Grid :"), MoreOptionsPanel);
+  GridLabel->setBuddy(GridComboBox);
+  Grid->addWidget(GridLabel, Row, 2, Qt::AlignRight);
+  Grid->addLayout(GridRow, Row, 3);
+  ++Row;
+
+  MaxSizeSpinBox = NumberSpinBox(TNumberOption::MaxSize, MoreOptionsPanel, "MaxSizeSpinBox", QStringLiteral("none"));
+  MaxSizeSpinBox->setSuffix(QStringLiteral(" px"));
+  AddPair(QStringLiteral("Ma&x size :"), MaxSizeSpinBox, 0);
+  PowerOfTwoCheckBox = OptionCheckBox(QStringLiteral("Power of t&wo"),
+                                      QStringLiteral("Round the sheet's sides up to powers of two."),
+                                      MoreOptionsPanel, "PowerOfTwoCheckBox");
+  Grid->addWidget(PowerOfTwoCheckBox, Row, 3);
+  ++Row;
+
+  ScaleSpinBox = NumberSpinBox(TNumberOption::Scale, MoreOptionsPanel, "ScaleSpinBox");
+  ScaleSpinBox->setSuffix(QStringLiteral(" x"));
+  AddPair(QStringLiteral("Sc&ale :"), ScaleSpinBox, 0);
+  ExtrudeSpinBox = NumberSpinBox(TNumberOption::Extrude, MoreOptionsPanel, "ExtrudeSpinBox");
+  ExtrudeSpinBox->setSuffix(QStringLiteral(" px"));
+  AddPair(QStringLiteral("Extrude :"), ExtrudeSpinBox, 2);
+  ++Row;
+
+  TrimCheckBox = OptionCheckBox(QStringLiteral("&Trim"),
+                                QStringLiteral("Cut the transparent border that every frame shares."),
+                                MoreOptionsPanel, "TrimCheckBox");
+  Grid->addWidget(TrimCheckBox, Row, 1);
+  MergeDuplicatesCheckBox = OptionCheckBox(QStringLiteral("Merge duplicates"),
+                                           QStringLiteral("Store identical frames once; the data points every "
+                                                          "repeat at the same place."),
+                                           MoreOptionsPanel, "MergeDuplicatesCheckBox");
+  Grid->addWidget(MergeDuplicatesCheckBox, Row, 3);
+  ++Row;
+
+  ColorModeComboBox = ChoiceComboBox(TChoiceOption::ColorMode, MoreOptionsPanel, "ColorModeComboBox");
+  AddPair(QStringLiteral("Colours :"), ColorModeComboBox, 0);
+  CompressionComboBox = ChoiceComboBox(TChoiceOption::Compression, MoreOptionsPanel, "CompressionComboBox");
+  AddPair(QStringLiteral("Compression :"), CompressionComboBox, 2);
+  ++Row;
+
+  FrameNamesEdit = Named(new QLineEdit(MoreOptionsPanel), "FrameNamesEdit");
+  FrameNamesEdit->setPlaceholderText(QStringLiteral("as the format names them"));
+  FrameNamesEdit->setToolTip(QStringLiteral("How the Phaser and PixiJS data name the frames, e.g. "
+                                            "{title}_{frame000}.{extension}."));
+  AddPair(QStringLiteral("Frame names :"), FrameNamesEdit, 0);
+  HtmlZoomSpinBox = NumberSpinBox(TNumberOption::HtmlZoom, MoreOptionsPanel, "HtmlZoomSpinBox");
+  HtmlZoomSpinBox->setSuffix(QStringLiteral(" x"));
+  AddPair(QStringLiteral("Page &zoom :"), HtmlZoomSpinBox, 2);
+  ++Row;
+
+  ComposeComboBox = ChoiceComboBox(TChoiceOption::Compose, MoreOptionsPanel, "ComposeComboBox");
+  AddPair(QStringLiteral("Compose :"), ComposeComboBox, 0);
+  StrictCheckBox = OptionCheckBox(QStringLiteral("Strict"),
+                                  QStringLiteral("Fail when a frame is dropped or cut short, instead of warning."),
+                                  MoreOptionsPanel, "StrictCheckBox");
+  Grid->addWidget(StrictCheckBox, Row, 3);
+  ++Row;
+
+  MaxPixelsSpinBox = NumberSpinBox(TNumberOption::MaxPixels, MoreOptionsPanel, "MaxPixelsSpinBox");
+  MaxPixelsSpinBox->setGroupSeparatorShown(true);
+  AddPair(QStringLiteral("Pixel limit :"), MaxPixelsSpinBox, 0);
+
+  Grid->setColumnStretch(1, 1);
+  Grid->setColumnStretch(3, 1);
+  MoreOptionsPanel->hide();
+  return MoreOptionsPanel;
+}
+
+void TMainForm::ConnectMoreOptions() {
+  connect(MoreOptionsButton, &QToolButton::toggled, this, [this](bool Open) { ShowMoreOptions(Open); });
+  for (QComboBox* Box : {SheetTypeComboBox, GridComboBox, DataFormatComboBox})
+    connect(Box, &QComboBox::currentIndexChanged, this, [this] { UpdateOptionStates(); });
+}
+
+TGridChoice TMainForm::SelectedGrid() const { return static_cast<TGridChoice>(GridComboBox->currentData().toInt()); }
+
+// Controls are enabled only where they change the sheet: the grid's shape for a grid, frame
+// names for the data formats that name frames, the page's zoom for a page.
+void TMainForm::UpdateOptionStates() {
+  const bool Packed = SheetTypeComboBox->currentData().toInt() == int(TSheetType::Packed);
+  const TGridChoice Grid = SelectedGrid();
+  GridComboBox->setEnabled(!Packed);
+  GridCountSpinBox->setEnabled(!Packed && (Grid == TGridChoice::Columns || Grid == TGridChoice::Rows));
+  const TNumberOptionEntry& Count =
+      NumberOptionEntry(Grid == TGridChoice::Rows ? TNumberOption::Rows : TNumberOption::Columns);
+  GridCountSpinBox->setRange(Count.Min, Count.Max);
+  GridCountSpinBox->setToolTip(WindowHelp(Count.Help));
+  // The column box also serves ImageMagick, whichever grid the built-in engine is given.
+  ColSpinBox->setEnabled(SelectedEngine() == TSheetEngine::ImageMagick ||
+                         (!Packed && Grid == TGridChoice::ColumnBox));
+  const auto Format = static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt());
+  const bool Data = DataCheckBox->isChecked();
+  FrameNamesEdit->setEnabled(Data && SheetDataTakesFrameNames(Format));
+  HtmlZoomSpinBox->setEnabled(Data && Format == TSheetDataFormat::Css);
+}
