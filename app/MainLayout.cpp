@@ -343,6 +343,9 @@ void TMainForm::ShowMoreOptions(bool Open) {
   MoreOptionsButton->setChecked(Open);
   MoreOptionsButton->setArrowType(Open ? Qt::DownArrow : Qt::RightArrow);
   MoreOptionsPanel->setVisible(Open);
+  // The layouts learn of the section's new state only when they next run; they must know now.
+  BuiltInOptionsGroup->layout()->activate();
+  layout()->activate();
   const QSize Needed = minimumSizeHint().expandedTo(QSize(ClientWidth, 0));
   const int Grown = Open ? Needed.height() - minimumHeight() : 0;
   setMinimumSize(Needed);

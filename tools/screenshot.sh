@@ -13,7 +13,8 @@
 # walk.gif. The batch is FILE followed by large animations made from the fixture with
 # ImageMagick (so that the conversion runs long enough to be seen); the sheets go to a scratch
 # folder. The options come from a settings file written for the run, as the window would have
-# kept them. Ctrl+R is typed with xdotool. The program is $TESSARY_WINDOW_EXE, or
+# kept them; with TESSARY_MORE_OPTIONS=1 the section of the less common options is open. Ctrl+R
+# is typed with xdotool. The program is $TESSARY_WINDOW_EXE, or
 # build/app/tessary-window of this tree (the window program that tessary starts, which takes
 # several files). Installs what it needs (Xvfb, xdotool, ImageMagick) through tools/deps.sh.
 set -euo pipefail
@@ -100,11 +101,12 @@ spacing=2
 margin=4
 frames=
 data=true
-dataFormat=json-hash
+data-format=json-hash
 outputFolder=$scratch/sheets/
+moreOptions=${TESSARY_MORE_OPTIONS:+true}
 EOF
 
-Xvfb ":$display" -screen 0 640x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 640x1100x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for 50 test -e "/tmp/.X11-unix/X$display" || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
 export DISPLAY=":$display"
