@@ -27,6 +27,8 @@ QCheckBox* OptionCheckBox(const QString& Text, const QString& ToolTip, QWidget* 
   return Box;
 }
 
+constexpr int NarrowestControl = 60;
+
 } // namespace
 
 QWidget* TMainForm::CreateMoreOptionsButton(QWidget* Parent) {
@@ -138,6 +140,15 @@ QWidget* TMainForm::CreateMoreOptions(QWidget* Parent) {
 
   Grid->setColumnStretch(1, 1);
   Grid->setColumnStretch(3, 1);
+  // The section must fit the window's narrowest width: the controls may be narrower than their
+  // longest choice or largest number, which scroll into view.
+  for (QComboBox* Box : MoreOptionsPanel->findChildren<QComboBox*>()) {
+    Box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Box->setMinimumContentsLength(4);
+  }
+  for (QAbstractSpinBox* Box : MoreOptionsPanel->findChildren<QAbstractSpinBox*>())
+    Box->setMinimumWidth(NarrowestControl);
+  FrameNamesEdit->setMinimumWidth(NarrowestControl);
   MoreOptionsPanel->hide();
   return MoreOptionsPanel;
 }
