@@ -90,36 +90,46 @@ int32_t TMainForm::PreviewedFrameCount(const QString& FileName) const {
              : 0;
 }
 
+// The built-in engine's request as the controls describe it, with the command line's meaning.
 TConversionSettings TMainForm::CurrentSettings() const {
   TConversionSettings Settings;
   Settings.Engine = SelectedEngine();
   Settings.ToolFolder = ImageMagickPathEdit->text().toStdString();
   Settings.ColumnValue = ColSpinBox->value();
-  Settings.Spacing = SpacingSpinBox->value();
-  Settings.Margin = MarginSpinBox->value();
-  Settings.Frames = FramesEdit->text().trimmed().toStdString();
-  Settings.WriteData = DataCheckBox->isChecked();
-  Settings.DataFormat = static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt());
-  Settings.SheetType = static_cast<TSheetType>(SheetTypeComboBox->currentData().toInt());
-  // A packed sheet places its frames itself; the grid's shape only matters to a grid.
-  if (Settings.SheetType == TSheetType::Grid) {
-    Settings.AutoColumns = SelectedGrid() == TGridChoice::Auto;
-    Settings.Columns = SelectedGrid() == TGridChoice::Columns ? GridCountSpinBox->value() : 0;
-    Settings.Rows = SelectedGrid() == TGridChoice::Rows ? GridCountSpinBox->value() : 0;
-  }
-  Settings.MaxSize = MaxSizeSpinBox->value();
-  Settings.PowerOfTwo = PowerOfTwoCheckBox->isChecked();
-  Settings.Trim = TrimCheckBox->isChecked();
-  Settings.MergeDuplicates = MergeDuplicatesCheckBox->isChecked();
-  Settings.Scale = ScaleSpinBox->value();
-  Settings.Extrude = ExtrudeSpinBox->value();
-  Settings.ColorMode = static_cast<TSheetColorMode>(ColorModeComboBox->currentData().toInt());
-  Settings.Compression = static_cast<TPngCompression>(CompressionComboBox->currentData().toInt());
+  TSheetRequest& Request = Settings.Request;
+  // The window's sheets keep the columns asked for, as they always have, even beyond the frames.
+  Request.KeepEmptyColumns = true;
+  Request.RenameSheetOverItsInput = true;
+  Request.Spacing = SpacingSpinBox->value();
+  Request.Margin = MarginSpinBox->value();
+  Request.Frames = FramesEdit->text().trimmed().toStdString();
+  Request.WriteData = DataCheckBox->isChecked();
+  Request.DataFormat = static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt());
+  Request.WriteHtml = Request.DataFormat == TSheetDataFormat::Css; // the page comes with the stylesheet
+  if (HtmlZoomSpinBox->isEnabled())
+    Request.HtmlZoom = HtmlZoomSpinBox->value();
   if (FrameNamesEdit->isEnabled())
-    Settings.FrameNameFormat = FrameNamesEdit->text().trimmed().toStdString();
-  Settings.HtmlZoom = HtmlZoomSpinBox->value();
-  Settings.Rules = static_cast<TGifRules>(ComposeComboBox->currentData().toInt());
-  Settings.Strict = StrictCheckBox->isChecked();
+    Request.FrameNameFormat = FrameNamesEdit->text().trimmed().toStdString();
+  Request.SheetType = static_cast<TSheetType>(SheetTypeComboBox->currentData().toInt());
+  // A packed sheet places its frames itself; the grid's shape only matters to a grid.
+  if (Request.SheetType == TSheetType::Grid) {
+    if (SelectedGrid() == TGridChoice::Auto)
+      Settings.Columns = 0;
+    else if (SelectedGrid() == TGridChoice::Columns)
+      Settings.Columns = GridCountSpinBox->value();
+    else if (SelectedGrid() == TGridChoice::Rows)
+      Request.Rows = GridCountSpinBox->value();
+  }
+  Request.MaxSize = MaxSizeSpinBox->value();
+  Request.PowerOfTwo = PowerOfTwoCheckBox->isChecked();
+  Request.Trim = TrimCheckBox->isChecked();
+  Request.MergeDuplicates = MergeDuplicatesCheckBox->isChecked();
+  Request.Scale = ScaleSpinBox->value();
+  Request.Extrude = ExtrudeSpinBox->value();
+  Request.ColorMode = static_cast<TSheetColorMode>(ColorModeComboBox->currentData().toInt());
+  Request.Compression = static_cast<TPngCompression>(CompressionComboBox->currentData().toInt());
+  Request.Reading.Rules = static_cast<TGifRules>(ComposeComboBox->currentData().toInt());
+  Request.Reading.Strict = StrictCheckBox->isChecked();
   // The library's own limit stands unless the user changed it.
   if (MaxPixelsSpinBox->value() != NumberOptionEntry(TNumberOption::MaxPixels).Default)
     Settings.MaxPixels = MaxPixelsSpinBox->value();

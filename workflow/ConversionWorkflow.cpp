@@ -13,6 +13,7 @@
 #include "FrameSource.h"
 #include "ImageMagickTool.h"
 #include "ImagingOptions.h"
+#include "OutputPlan.h"
 #include "SheetJob.h"
 
 const std::vector<std::string> AcceptedImageExtensions = {".gif"};
@@ -64,12 +65,6 @@ int FramesToRead(const std::string& Input, const std::vector<TFrameRange>& Selec
   if (!IsGifFile(Input))
     return 0;
   return FramesReadOf(OpenFrameSource(Input)->Info().FrameCount, Selection);
-}
-
-// Pixi keeps every loaded frame in one cache by name, so its frames carry the file's title and
-// two sheets loaded together keep theirs apart.
-std::string DefaultFrameNames(TSheetDataFormat Format) {
-  return Format == TSheetDataFormat::Pixi ? "{title}-{frame}" : DefaultFrameNameFormat;
 }
 
 // The pixel-count limit asked for one conversion, and the library's own again after it.
@@ -162,11 +157,11 @@ TCommandResult TConversionWorkflow::RunTool(const std::vector<std::string>& Argu
 }
 
 std::string TConversionWorkflow::SheetFileIn(const std::string& Folder) const {
-  const std::string SheetFolder = Folder.empty() ? SourceFolder() : IncludeTrailingPathDelimiter(Folder);
-  const std::string Sheet = SheetFolder + DesImageFile;
-  if (!IsSameFile(SourceFolder() + ImageFile, Sheet))
-    return Sheet;
-  return SheetFolder + DesImageFile.substr(0, DesImageFile.size() - 4) + "-sheet.png";
+  TSheetRequest Request;
+  Request.Inputs = {SourceFolder() + ImageFile};
+  Request.Output = Folder.empty() ? SourceFolder() : IncludeTrailingPathDelimiter(Folder);
+  Request.RenameSheetOverItsInput = true;
+  return PlanOutputs(Request).front().Sheet;
 }
 
 TConversionOutcome TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue,
@@ -325,13 +320,24 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
                               : Failed("ImageMagick could not read every frame (see its messages above)");
 }
 
+// The request's outputs when the sheet is SheetFile.
+TPlannedOutput PlanBuiltInOutputs(const std::string& Source, const std::string& SheetFile,
+                                  const TConversionSettings& Settings) {
+  TSheetRequest Request = Settings.Request;
+  Request.Inputs = {Source};
+  Request.Output = SheetFile;
+  return PlanOutputs(Request).front();
+}
+
 std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings) {
-  if (Settings.Engine != TSheetEngine::BuiltIn || !Settings.WriteData)
+  if (Settings.Engine != TSheetEngine::BuiltIn)
     return {};
-  const std::string Data = DefaultDataName(SheetFile, Settings.DataFormat);
-  if (Settings.DataFormat == TSheetDataFormat::Css)
-    return {Data, HtmlPageName(Data)};
-  return {Data};
+  const TPlannedOutput Planned = PlanBuiltInOutputs(SheetFile, SheetFile, Settings);
+  std::vector<std::string> Files;
+  for (const std::string& File : {Planned.Data, Planned.DataCompanion, Planned.Page})
+    if (!File.empty())
+      Files.push_back(File);
+  return Files;
 }
 
 // The same sheet, made in this process: no tool folder, no temporary file, and every colour of
@@ -343,33 +349,16 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   const std::string Folder = SourceFolder();
   BeginConversion(Settings.ClearLog);
   TBusyCursorScope BusyCursor(FHost);
+  // The same job the command line makes of the same request. The window has asked before
+  // replacing anything.
+  TSheetRequest Request = Settings.Request;
+  Request.Engine = TSheetEngine::BuiltIn;
+  Request.Columns = Settings.Columns.value_or(ColumnsFromSpinValue(Settings.ColumnValue));
+  Request.Force = true;
+  const std::string Source = Folder + ImageFile;
+  const TPlannedOutput Planned =
+      PlanBuiltInOutputs(Source, Settings.SheetFile.empty() ? SheetFileIn(Folder) : Settings.SheetFile, Settings);
   TSheetJob Job;
-  Job.Input = Folder + ImageFile;
-  Job.Output = Settings.SheetFile.empty() ? SheetFileIn(Folder) : Settings.SheetFile;
-  Job.WriteData = Settings.WriteData;
-  Job.Data.Format = Settings.DataFormat;
-  Job.WriteHtml = Settings.DataFormat == TSheetDataFormat::Css;
-  Job.Overwrite = true;
-  Job.Options.Columns = Settings.AutoColumns ? 0
-                        : Settings.Columns > 0 ? Settings.Columns
-                                               : ColumnsFromSpinValue(Settings.ColumnValue);
-  Job.Options.Rows = Settings.Rows;
-  Job.Options.Spacing = Settings.Spacing;
-  Job.Options.Margin = Settings.Margin;
-  Job.Options.Type = Settings.SheetType;
-  Job.Options.MaxSize = Settings.MaxSize;
-  Job.Options.PowerOfTwo = Settings.PowerOfTwo;
-  Job.Options.Trim = Settings.Trim;
-  Job.Options.MergeDuplicates = Settings.MergeDuplicates;
-  Job.Options.Scale = Settings.Scale;
-  Job.Options.Extrude = Settings.Extrude;
-  Job.Options.ColorMode = Settings.ColorMode;
-  Job.Options.Compression = Settings.Compression;
-  Job.Data.FrameNameFormat = Settings.FrameNameFormat.empty() ? DefaultFrameNames(Settings.DataFormat)
-                                                              : Settings.FrameNameFormat;
-  Job.HtmlZoom = Settings.HtmlZoom;
-  Job.Rules = Settings.Rules;
-  Job.Strict = Settings.Strict;
   TPixelLimitScope PixelLimit(Settings.MaxPixels);
   int FramesRead = 0;
   int FrameTotal = 0;
@@ -378,18 +367,18 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
     if (FCancelRequested)
       throw TConversionCanceled();
   };
-  Job.Options.AfterFrame = [this, &FramesRead, &FrameTotal, AnswerTheWindow] {
+  auto AfterFrame = [this, &FramesRead, &FrameTotal, AnswerTheWindow] {
     FHost.ShowProgress(++FramesRead, FrameTotal);
     AnswerTheWindow();
   };
-  // A first pass over the frames (the colour count) does not move the bar, which counts the
-  // frames placed, but the window still answers and Cancel still stops it.
-  Job.Options.AfterMeasuredFrame = AnswerTheWindow;
   std::string Failure;
   TSheetJobResult Result;
   try {
-    if (!Settings.Frames.empty())
-      Job.Options.Frames = ParseFrameSelection(Settings.Frames);
+    Job = MakeSheetJob(Request, Planned.Source, Planned.Sheet, Planned.Data);
+    Job.Options.AfterFrame = AfterFrame;
+    // A first pass over the frames (the colour count) does not move the bar, which counts the
+    // frames placed, but the window still answers and Cancel still stops it.
+    Job.Options.AfterMeasuredFrame = AnswerTheWindow;
     FrameTotal = Settings.KnownFrameCount > 0 ? FramesReadOf(Settings.KnownFrameCount, Job.Options.Frames)
                                               : FramesToRead(Job.Input, Job.Options.Frames);
     FHost.ShowProgress(0, FrameTotal);

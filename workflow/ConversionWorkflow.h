@@ -5,13 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SheetData.h"
 #include "SheetEngine.h"
 #include "SheetJob.h"
-#include "SheetRenderer.h"
+#include "SheetRequest.h"
 #include "uExecCMD.h"
 
 // The only extension the drop area accepts while a drag passes over it.
@@ -56,35 +57,16 @@ struct TConversionOutcome {
   bool OverTextureLimit = false; // a sheet has a side too long for many GPUs
 };
 
-// Everything a Start needs besides the chosen file. The layout options and the data file are the
-// built-in engine's (with the command line's meaning); ImageMagick takes the columns only.
+// Everything a Start needs besides the chosen file. ImageMagick takes the column spin box only;
+// the built-in engine takes the request, the command line's description of a sheet job, whose
+// inputs and outputs the workflow fills in.
 struct TConversionSettings {
   TSheetEngine Engine = TSheetEngine::BuiltIn;
   std::string ToolFolder;  // ImageMagick's folder, as the window shows it
-  double ColumnValue = 3;  // the spin box value
-  int32_t Spacing = 0;
-  int32_t Margin = 0;
-  std::string Frames;      // a frame selection such as "0-3,6"; empty: every frame
-  bool WriteData = false;  // also write the sheet's data beside it
-  TSheetDataFormat DataFormat = TSheetDataFormat::JsonArray; // with css, a page showing it too
-  // The grid beyond the column spin box: the most nearly square columns, or a count of columns
-  // (above the spin box's range) or of rows; 0: the spin box decides.
-  bool AutoColumns = false;
-  int32_t Columns = 0;
-  int32_t Rows = 0;
-  TSheetType SheetType = TSheetType::Grid;
-  int32_t MaxSize = 0;     // 0: no limit
-  bool PowerOfTwo = false;
-  bool Trim = false;
-  bool MergeDuplicates = false;
-  int32_t Scale = 1;
-  int32_t Extrude = 0;
-  TSheetColorMode ColorMode = TSheetColorMode::Auto;
-  TPngCompression Compression = TPngCompression::Default;
-  std::string FrameNameFormat; // empty: the data format's own
-  int32_t HtmlZoom = 1;
-  TGifRules Rules = TGifRules::Browser;
-  bool Strict = false;
+  double ColumnValue = 3;  // the spin box value; the built-in engine's columns unless Columns says otherwise
+  // The built-in engine's columns: 0 for the most nearly square grid; empty: the spin box's.
+  std::optional<int32_t> Columns;
+  TSheetRequest Request;
   int32_t MaxPixels = 0;   // above 0: the pixel-count limit for this conversion
   std::string SheetFile;   // where the sheet goes; empty: SheetFileIn(the source's folder)
   // The file's frame count when the window has read it already (for the progress bar); 0: unknown.
@@ -93,7 +75,8 @@ struct TConversionSettings {
 };
 
 // The files a built-in conversion with Settings writes besides SheetFile, named after it: the
-// data file and, for a stylesheet, the page that shows it. None for ImageMagick or without data.
+// data file and its companion, and for a stylesheet the page that shows it. None for ImageMagick
+// or without data.
 std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings);
 
 class TConversionWorkflow {

@@ -847,6 +847,17 @@ TEST_F(WindowTest, AnExistingDataFileOrPageIsAskedAboutToo) {
   Start();
   EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "walk.json")});
   EXPECT_NE(ReadTextFile(Pictures.Path() + "walk.json"), "older data");
+
+  // Phaser's animations come in a file of their own, which counts as much.
+  Control<QComboBox>("DataFormatComboBox")->setCurrentText("Phaser");
+  std::filesystem::remove(Pictures.Path() + "walk.png");
+  std::filesystem::remove(Pictures.Path() + "walk.json");
+  WriteTextFile(Pictures.Path() + "walk.anims.json", "older animations");
+  OverwriteAnswer = TOverwriteAnswer::Cancel;
+  OverwriteQuestions.clear();
+  Start();
+  EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "walk.anims.json")});
+  EXPECT_EQ(ReadTextFile(Pictures.Path() + "walk.anims.json"), "older animations");
 }
 
 TEST_F(WindowTest, FinishedSheetCanBeOpenedAndShownInItsFolder) {

@@ -568,10 +568,10 @@ TEST_F(ConversionEdgeTest, BuiltInSettingsReachTheSheetAndItsData) {
   Workflow.SelectImageFile(SourceFile);
   TConversionSettings Settings;
   Settings.ColumnValue = 2;
-  Settings.Spacing = 1;
-  Settings.Margin = 3;
-  Settings.Frames = "1,3-4";
-  Settings.WriteData = true;
+  Settings.Request.Spacing = 1;
+  Settings.Request.Margin = 3;
+  Settings.Request.Frames = "1,3-4";
+  Settings.Request.WriteData = true;
   Settings.SheetFile = Output.Path() + "sheet.png";
   const TConversionOutcome Outcome = Workflow.Start(Settings);
   ASSERT_TRUE(Outcome.Succeeded) << Host.Log.back();
