@@ -104,6 +104,13 @@ std::string DetectFileFormat(const std::string& FileName) {
   }));
 }
 
+TImageFileFormat* DetectHandleFormat(const TIOTable& IO, TIOHandle Handle, const std::string& NameHint) {
+  // The content tests read through the active table.
+  ActiveIO = IO;
+  TImageFileFormat* Winner = NameHint.empty() ? nullptr : FindByContent(Handle, true, NameHint);
+  return Winner ? Winner : FindByContent(Handle, false, NameHint);
+}
+
 std::string DetectStreamFormat(TStream* Stream) {
   ImagingAssert(Stream != nullptr);
   UseStreamIO();

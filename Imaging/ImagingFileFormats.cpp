@@ -66,6 +66,10 @@ bool TImageFileFormat::IsFormatAccepted(const TImageData& Image) {
 
 bool TImageFileFormat::TestFormat(TIOHandle) { return false; }
 
+std::unique_ptr<TAnimationFrameStream> TImageFileFormat::OpenFrameStream(const TIOTable&, TIOHandle, TCompositionRules) {
+  return nullptr;
+}
+
 void TImageFileFormat::CheckOptionsValidity() {}
 
 // ---- Names, masks, descriptions ----

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ImagingFrameStream.h"
 #include "ImagingIO.h"
 #include "ImagingOptions.h"
 #include "ImagingStreams.h"
@@ -111,6 +112,11 @@ public:
 
   // Content test. Must leave the handle's position where it found it.
   virtual bool TestFormat(TIOHandle Handle);
+  // The frames of the data at Handle (read through IO, which must stay open while the stream is
+  // used), composed one at a time under Rules; null for a handler that loads whole images only.
+  // Raises EImagingError when the data is not of the handler's format.
+  virtual std::unique_ptr<TAnimationFrameStream> OpenFrameStream(const TIOTable& IO, TIOHandle Handle,
+                                                                  TCompositionRules Rules);
 
   const std::string& Name() const { return FName; }
   bool CanLoad() const { return FFeatures.Has(ffLoad); }
@@ -195,6 +201,11 @@ TImageFileFormat* FindFormatForFileName(const std::string& FileName);
 std::string DetectFileFormat(const std::string& FileName);
 // Content test only, from the stream's current position (left unchanged).
 std::string DetectStreamFormat(TStream* Stream);
+// The handler recognising the data at Handle (read through IO from its current position, which
+// is kept), preferring one whose mask matches NameHint as DetectFileFormat does; null when none
+// does. Detecting on a handle the caller keeps lets the same bytes be read once for detection and
+// decoding.
+TImageFileFormat* DetectHandleFormat(const TIOTable& IO, TIOHandle Handle, const std::string& NameHint);
 
 // All return false when no handler recognises the data (the target is left as it was); every
 // failure inside a handler arrives as one exception with a message naming file and format.

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "FrameSource.h"
 #include "ImagingErrors.h"
 #include "ImagingStartup.h"
 #include "ImagingStreams.h"
 #include "InputBudget.h"
-#include "PngFrameSource.h"
 #include "SheetRenderer.h"
 
 namespace {
@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::fclose(File);
   try {
     // Both rule sets, by the input's size as well.
-    TPngFrameSource Source(ScratchFile(), Size / 4 % 2 ? TGifRules::Library : TGifRules::Browser);
+    const std::unique_ptr<TFrameSource> Opened =
+        OpenFrameSource(ScratchFile(), Size / 4 % 2 ? TGifRules::Library : TGifRules::Browser);
+    TFrameSource& Source = *Opened;
     CheckInputBudget(Source.Info(), int64_t(Size));
     TSheetOptions Options;
     // One column keeps the row of cells at a single frame's size; spacing and margin by the

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "GifFrameSource.h"
+#include "FrameSource.h"
 #include "ImagingErrors.h"
 #include "ImagingOptions.h"
 #include "ImagingStartup.h"
@@ -47,7 +47,8 @@ const std::string& ScratchFile() {
 // rendered into memory.
 void RenderSheet(size_t Size) {
   try {
-    TGifFrameSource Source(ScratchFile(), TGifRules::Browser);
+    const std::unique_ptr<TFrameSource> Opened = OpenFrameSource(ScratchFile(), TGifRules::Browser);
+    TFrameSource& Source = *Opened;
     TSheetOptions Options;
     Options.Columns = 1 + int32_t(Size % 3);
     Options.Spacing = int32_t(Size / 3 % 2);
@@ -76,9 +77,9 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
     AbortOnAssertion("core", E);
     LoadError = E.Message();
   }
-  std::unique_ptr<TGifFrameSource> Streamed;
+  std::unique_ptr<TFrameSource> Streamed;
   try {
-    Streamed = std::make_unique<TGifFrameSource>(ScratchFile(), TGifRules::Library);
+    Streamed = OpenFrameSource(ScratchFile(), TGifRules::Library);
   } catch (const EBaseException& E) {
     AbortOnAssertion("scan", E);
     if (Loaded) Disagree("only the sheet engine refuses the file: " + E.Message());

@@ -1,27 +1,26 @@
 #include "FrameSource.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "GifFrameSource.h"
+#include "FileContent.h"
 #include "ImagingErrors.h"
 #include "ImagingFileFormats.h"
 #include "LoadedFrameSource.h"
-#include "PngFrameSource.h"
+#include "StreamFrameSource.h"
 
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules) {
-  struct stat Status;
-  if (stat(FileName.c_str(), &Status) != 0)
-    RaiseImagingError("Cannot open \"%s\": %s.", {FileName, SystemErrorText(errno)});
-  if (!S_ISREG(Status.st_mode)) RaiseImagingError("\"%s\" is not a file.", {FileName});
+  auto Content = std::make_shared<TFileContent>(FileName);
   try {
-    const std::string Format = DetectFileFormat(FileName);
+    TIOHandle Handle = Content->NewHandle();
+    TImageFileFormat* Format = DetectHandleFormat(TFileContent::IO(), Handle, FileName);
+    if (!Format) RaiseImagingError("\"%s\" is not an animation or image this program can read.", {FileName});
     std::unique_ptr<TFrameSource> Source;
-    if (Format == ".gif") Source = std::make_unique<TGifFrameSource>(FileName, Rules);
-    else if (Format == ".png") Source = std::make_unique<TPngFrameSource>(FileName, Rules);
-    else Source = std::make_unique<TLoadedFrameSource>(FileName);
+    std::unique_ptr<TAnimationFrameStream> Stream = Format->OpenFrameStream(TFileContent::IO(), Handle, Rules);
+    if (Stream) {
+      const std::string& Ext = Format->Extensions().front();
+      Source = std::make_unique<TStreamFrameSource>(Content, std::move(Stream), Rules, FileName, Format->Name(),
+                                                    Ext.size() > 1 && Ext[0] == '.' ? Ext.substr(1) : Ext);
+    } else {
+      Source = std::make_unique<TLoadedFrameSource>(FileName);
+    }
     if (Source->Info().FrameCount == 0) RaiseImagingError("The file holds no image.", {});
     return Source;
   } catch (const EBaseException& E) {

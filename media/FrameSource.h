@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "ImagingTypes.h"
+#include "Problem.h"
 #include "gif/ImagingGif.h"
 
 // A frame that was dropped or shown only in part while decoding, and why.
 struct TFrameProblem {
   int32_t Frame = 0; // its place among the file's images, counted from 0
   std::string What;  // "ends early: 412 of 4,096 pixels decoded"
+  TProblemKind Kind = TProblemKind::BadData;
 };
 
 // What is known about an animation before its frames are composed.
@@ -30,6 +32,8 @@ struct TAnimationInfo {
   int32_t LoopCount = -1;
   // Pixels of all frames as stored, each at its own size (the decoding work); 0 when unknown.
   int64_t StoredPixels = 0;
+  // Bytes of the file as read; -1 when the source did not read it itself.
+  int64_t FileBytes = -1;
   // Frames dropped or cut short among those decoded so far.
   std::vector<TFrameProblem> Problems;
 };
@@ -71,8 +75,8 @@ protected:
 };
 
 // Opens FileName with the source that fits its content, as the format registry recognises it:
-// the frame streams of the GIF and PNG codecs, the file-format framework for anything else it
-// reads. GIF frames are composed under Rules (browser rules show what people see). Raises
+// the codec's frame stream where it has one (GIF, PNG), the file-format framework for anything
+// else it reads. The file is opened and read once; every later pass reads those bytes. GIF frames are composed under Rules (browser rules show what people see). Raises
 // EImagingError naming the file when it cannot be read or holds no frame.
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules = TGifRules::Browser);
 

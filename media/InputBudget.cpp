@@ -85,6 +85,8 @@ void CheckInputBudget(const TAnimationInfo& Info, int64_t FileBytes) {
 }
 
 void CheckInputBudget(const TAnimationInfo& Info, const std::string& FileName) {
+  // The size of the bytes actually read, where the source read them: the file may have changed.
+  if (Info.FileBytes >= 0) return CheckInputBudget(Info, Info.FileBytes);
   std::error_code Error;
   const uintmax_t Bytes = std::filesystem::file_size(FileName, Error);
   if (Error) RaiseImagingError("Cannot read the size of \"%s\": %s.", {FileName, Error.message()});

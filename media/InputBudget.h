@@ -23,5 +23,5 @@ TInputBudget InputBudgetFor(int64_t FileBytes);
 // message names the declared size and the --max-pixels value that lets the file through.
 void CheckInputBudget(const TAnimationInfo& Info, int64_t FileBytes);
 
-// The same for the file FileName, sized on disk.
+// The same for the file FileName, sized as the source read it (on disk when it did not say).
 void CheckInputBudget(const TAnimationInfo& Info, const std::string& FileName);

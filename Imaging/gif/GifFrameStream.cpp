@@ -98,7 +98,7 @@ struct TGifFrameStream::TState {
   bool DecodeNext(TFrameInfo& Info);
   // A frame that leaves the animation: under library rules one whose data is broken, under
   // browser rules one that builds on a frame shown only in part.
-  void Drop(size_t Record, const std::string& Why);
+  void Drop(size_t Record, const std::string& Why, TProblemKind Kind = TProblemKind::BadData);
   // Browser rules: the frame's place in the chain, before it is decoded.
   TChainFrame& Link(const TGifFrameRecord& Record);
   // Browser rules, after a frame whose code size no browser reads: the frames after it go.
@@ -129,9 +129,9 @@ bool UsesIndexFrom(const uint8_t* Pixels, int64_t Count, int32_t TableSize, cons
 
 } // namespace
 
-void TGifFrameStream::TState::Drop(size_t Record, const std::string& Why) {
+void TGifFrameStream::TState::Drop(size_t Record, const std::string& Why, TProblemKind Kind) {
   const TGifFrameRecord Dropped = Scan.Frames[Record];
-  Problems.push_back({Dropped.BlockIndex, "was dropped: " + Why});
+  Problems.push_back({Dropped.BlockIndex, Kind, "was dropped: " + Why});
   Scan.Frames.erase(Scan.Frames.begin() + ptrdiff_t(Record));
   if (Scan.Rules == TGifRules::Browser) return;
   // The library notes a frame's delay before decoding it, in the place the next frame then takes.
@@ -157,7 +157,7 @@ void TGifFrameStream::TState::DropTheRest(const TGifFrameRecord& Record) {
   const size_t Later = Scan.Frames.size() - Next - 1;
   if (Later == 0) return;
   Scan.Frames.erase(Scan.Frames.begin() + ptrdiff_t(Next) + 1, Scan.Frames.end());
-  Problems.push_back({Record.BlockIndex, FormatText("ends the file for browsers: %d frames after it dropped",
+  Problems.push_back({Record.BlockIndex, TProblemKind::Unsupported, FormatText("ends the file for browsers: %d frames after it dropped",
                                                     {int32_t(Later)})});
 }
 
@@ -183,11 +183,11 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
     if (!IsImageDataValid(Indices)) {
       // Browser rules keep a frame without pixels as a pause with its delay; Chromium still reads
       // its code size, and no further when it cannot decode it.
-      Problems.push_back({Record.BlockIndex, FormatText("has no pixels (%d x %d)", {Info.Width, Info.Height})});
+      Problems.push_back({Record.BlockIndex, TProblemKind::BadData, FormatText("has no pixels (%d x %d)", {Info.Width, Info.Height})});
       uint8_t CodeSize = 0;
       ReadGifFramePalette(IO, Handle, Scan, Record, Palette);
       if (IO.Read(Handle, &CodeSize, 1) == 1 && (CodeSize < BrowserCodeSizes.Smallest || CodeSize > BrowserCodeSizes.Largest)) {
-        Problems.push_back({Record.BlockIndex, FormatText("has an LZW code size of %d, which no decoder reads", {int32_t(CodeSize)})});
+        Problems.push_back({Record.BlockIndex, TProblemKind::BadData, FormatText("has an LZW code size of %d, which no decoder reads", {int32_t(CodeSize)})});
         DropTheRest(Record);
         if (Chain.size() == 1) ShowsNothing = true;
         if (AnyIncompleteBefore()) {
@@ -211,14 +211,14 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
     const std::string Reached = PixelCount(Result.Decoded) + " of " + PixelCount(Total) + " pixels decoded";
     if (Browser) {
       if (Result.CodeSizeRejected)
-        Problems.push_back({Record.BlockIndex, FormatText("has an LZW code size of %d, which no decoder reads: ",
+        Problems.push_back({Record.BlockIndex, TProblemKind::BadData, FormatText("has an LZW code size of %d, which no decoder reads: ",
                                                           {int32_t(Blocks[0])}) + Reached});
       else if (Result.InvalidCode)
-        Problems.push_back({Record.BlockIndex, "has an LZW code its table does not hold: " + Reached});
+        Problems.push_back({Record.BlockIndex, TProblemKind::BadData, "has an LZW code its table does not hold: " + Reached});
       else if (Result.Decoded < Total)
-        Problems.push_back({Record.BlockIndex, "ends early: " + Reached});
+        Problems.push_back({Record.BlockIndex, TProblemKind::CutShort, "ends early: " + Reached});
       if (!Result.CodeSizeRejected && !Blocks.empty() && Blocks[0] > 8)
-        Problems.push_back({Record.BlockIndex, FormatText("has an LZW code size of %d, which browsers do not decode",
+        Problems.push_back({Record.BlockIndex, TProblemKind::Unsupported, FormatText("has an LZW code size of %d, which browsers do not decode",
                                                           {int32_t(Blocks[0])})});
       // Chromium reads no further than a code size it cannot decode (and after a frame shown only
       // in part, not even that frame), and starts a frame that does not build on the canvas from
@@ -236,7 +236,7 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
       if (!Link->Complete && Chain.size() == 1 && Scan.Frames.size() == 1) ShowsNothing = true;
       const int32_t TableSize = GifFrameTableSize(Scan, Record);
       if (TableSize < 256 && UsesIndexFrom(Pixels, Result.Decoded, TableSize, Info))
-        Problems.push_back({Record.BlockIndex, TableSize == 0 ? std::string("has no colour table: its pixels show black")
+        Problems.push_back({Record.BlockIndex, TProblemKind::BadData, TableSize == 0 ? std::string("has no colour table: its pixels show black")
                                                               : FormatText("uses colours past its table of %d: they show black",
                                                                            {TableSize})});
       Info.DecodedPixels = Result.Decoded;
@@ -244,11 +244,11 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
     } else {
       const bool Complete = Result.Decoded == Total || Result.EndedByEndCode;
       if (Result.CodeSizeRejected) {
-        Drop(Next, FormatText("its LZW code size of %d is not supported", {int32_t(Blocks[0])}));
+        Drop(Next, FormatText("its LZW code size of %d is not supported", {int32_t(Blocks[0])}), TProblemKind::Unsupported);
         continue;
       }
       if (!Complete) {
-        Drop(Next, "its data ends early (" + Reached + ")");
+        Drop(Next, "its data ends early (" + Reached + ")", TProblemKind::CutShort);
         continue;
       }
       AnyPixelDecoded = true;
@@ -282,6 +282,11 @@ int32_t TGifFrameStream::FrameDelay(int32_t Index) const {
 bool TGifFrameStream::StoredRepeats(uint16_t& Repeats) const {
   Repeats = F->Scan.StoredRepeats;
   return F->Scan.HasLoopCount;
+}
+
+int32_t TGifFrameStream::LoopCount() const {
+  if (!F->Scan.HasLoopCount) return -1;
+  return F->Scan.StoredRepeats == 0 ? 0 : int32_t(F->Scan.StoredRepeats) + 1;
 }
 
 int64_t TGifFrameStream::DecodedPixels() const {
@@ -320,7 +325,11 @@ void TGifFrameStream::SetFrameCheck(std::function<void(int32_t, const TFrameInfo
   F->Check = std::move(Check);
 }
 
-void TGifFrameStream::SetPaletteRewrite(std::function<void(TImageData&)> Rewrite) { F->Rewrite = std::move(Rewrite); }
+bool TGifFrameStream::SetPaletteRewrite(std::function<void(TImageData&)> Rewrite) {
+  if (F->Scan.Rules != TGifRules::Browser) return false;
+  F->Rewrite = std::move(Rewrite);
+  return true;
+}
 
 bool TGifFrameStream::NextFrame(const TImageData*& Frame) {
   if (F->Next >= F->Scan.Frames.size()) return false;
@@ -350,3 +359,31 @@ int32_t TGifFrameStream::FramesRead() const { return F->FramesRead; }
 bool TGifFrameStream::AnyPixelDecoded() const { return F->AnyPixelDecoded; }
 bool TGifFrameStream::ShowsNothing() const { return F->ShowsNothing; }
 const std::vector<TGifFrameProblem>& TGifFrameStream::Problems() const { return F->Problems; }
+
+bool TGifFrameStream::UsedColors(const TIOTable& IO, TIOHandle Handle, size_t MaxColors,
+                                 std::vector<uint32_t>& Colors) const {
+  Colors.clear();
+  if (F->Scan.Rules != TGifRules::Browser) return false;
+  TGifFrameStream Stream(IO, Handle, TGifRules::Browser);
+  std::set<uint32_t> Found{0};
+  TImageData Frame{};
+  TFrameInfo Info;
+  try {
+    while (Found.size() <= MaxColors && Stream.NextRawFrame(Frame, Info)) {
+      if (!IsImageDataValid(Frame)) continue;
+      // Every pixel of the frame counts, those its data did not reach too: a palette rewrite
+      // checks the same pixels the colours were learnt from.
+      bool Used[256] = {};
+      const auto* Pixels = static_cast<const uint8_t*>(Frame.Bits);
+      for (size_t I = 0; I < size_t(Frame.Size); ++I) Used[Pixels[I]] = true;
+      for (int32_t I = 0; I < 256; ++I)
+        if (Used[I] && Frame.Palette[I].A != 0) Found.insert(Frame.Palette[I].Color);
+    }
+  } catch (...) {
+    ReleaseImageData(Frame);
+    throw;
+  }
+  ReleaseImageData(Frame);
+  Colors.assign(Found.begin(), Found.end());
+  return true;
+}

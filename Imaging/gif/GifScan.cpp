@@ -86,7 +86,7 @@ void TGifScanWalker::OnImage(const TGifImageBlock& Block) {
     PlaceBrowserFrame(Block, Frame);
   } else if (!PlaceLibraryFrame(Block, Frame)) {
     // Its data is not read: the byte after the colour table is taken as the next block's id.
-    FScan.Problems.push_back({Frame.BlockIndex, "was dropped: it lies outside the logical screen"});
+    FScan.Problems.push_back({Frame.BlockIndex, TProblemKind::BadData, "was dropped: it lies outside the logical screen"});
     return;
   }
   if (Block.HasGraphicControl) {

@@ -33,6 +33,11 @@ bool TGIFFileFormat::TestFormat(TIOHandle Handle) {
   return Got == SignatureSize && HasGifSignature(Header, Got);
 }
 
+std::unique_ptr<TAnimationFrameStream> TGIFFileFormat::OpenFrameStream(const TIOTable& IO, TIOHandle Handle,
+                                                                       TCompositionRules Rules) {
+  return std::make_unique<TGifFrameStream>(IO, Handle, Rules);
+}
+
 namespace {
 
 // The frames one load keeps share the pixel-count limit: a frame costs a few bytes of file

@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "ImagingFileFormats.h"
+#include "ImagingFrameStream.h"
 #include "ImagingIO.h"
 
-// How frames are composed (option GifCompositionRulesOption).
-enum class TGifRules : int32_t {
-  // The library's own: the canvas is the screen grown to hold every frame, filled with the
-  // background colour; "restore previous" replays the earlier frames; broken frames are dropped.
-  Library = 0,
-  // What browsers show: a transparent canvas of the screen's size (grown only for a larger first
-  // frame), frames clipped to it, "restore previous" gives back the canvas as it was, frames cut
-  // short keep what was decoded, minimum code sizes 1 to 11.
-  Browser = 1,
-};
+// How frames are composed (option GifCompositionRulesOption); under browser rules minimum code
+// sizes 1 to 11 are decoded.
+using TGifRules = TCompositionRules;
 
 class TGIFFileFormat : public TImageFileFormat {
 public:
@@ -32,6 +26,9 @@ public:
 
   // Accepts data that starts with "GIF87a" or "GIF89a"; the handle's position is kept.
   bool TestFormat(TIOHandle Handle) override;
+  // A TGifFrameStream.
+  std::unique_ptr<TAnimationFrameStream> OpenFrameStream(const TIOTable& IO, TIOHandle Handle,
+                                                          TCompositionRules Rules) override;
 
   // On (the default): frames come out composed. Off: the raw Index8
   // frames at their own sizes. Bound to option GifLoadAnimatedOption.
@@ -61,10 +58,7 @@ private:
 
 // A frame that was dropped or shown only in part, and why ("ends early: 412 of 4096 pixels
 // decoded"). Frame is the image block's place in the file, counted from 0.
-struct TGifFrameProblem {
-  int32_t Frame = 0;
-  std::string What;
-};
+using TGifFrameProblem = TFrameStreamProblem;
 
 struct TFrameInfo;
 
@@ -72,33 +66,41 @@ struct TFrameInfo;
 // on opening (answering the canvas size, frame count, delays and loop count before any pixel is
 // decoded), then each frame is decoded and composed onto the previous one. Memory holds one
 // canvas and one frame's indices (plus what "restore previous" needs), never the animation.
-class TGifFrameStream {
+class TGifFrameStream : public TAnimationFrameStream {
 public:
   // Reads the block structure at Handle through IO (which must stay open while the stream is
   // used). Raises EImagingError when the data is not a GIF.
   TGifFrameStream(const TIOTable& IO, TIOHandle Handle, TGifRules Rules);
-  ~TGifFrameStream();
+  ~TGifFrameStream() override;
   TGifFrameStream(const TGifFrameStream&) = delete;
   TGifFrameStream& operator=(const TGifFrameStream&) = delete;
 
   // The canvas every composed frame fills.
-  int32_t Width() const;
-  int32_t Height() const;
+  int32_t Width() const override;
+  int32_t Height() const override;
   // Frames found. Under library rules a frame whose data turns out broken is dropped when it is
   // reached, and the count (and the later delays' places) shrink with it.
-  int32_t FrameCount() const;
+  int32_t FrameCount() const override;
   // Milliseconds frame Index is shown; -1 when its graphic control extension is missing. Under
   // library rules a frame after a dropped one inherits that one's delay when it has none itself,
   // as the library's "FrameDelay" items always have. At Index FrameCount(): the delay of a last
   // frame that was dropped (the library keeps its item, under the index no frame then has).
-  int32_t FrameDelay(int32_t Index) const;
+  int32_t FrameDelay(int32_t Index) const override;
   // The repeats the file stores (0: forever); false when it has no looping extension.
   bool StoredRepeats(uint16_t& Repeats) const;
+  // Plays: the stored repeats after the first play, counted unsigned (0: forever); -1 without a
+  // looping extension.
+  int32_t LoopCount() const override;
   // Pixels of all frames as stored, each at its own size: the decoding work ahead.
-  int64_t DecodedPixels() const;
+  int64_t DecodedPixels() const override;
   // Every colour (A8R8G8B8 value) a composed frame's pixel can take, from the colour tables;
   // false when there are more than MaxColors of them.
-  bool PossibleColors(std::vector<uint32_t>& Colors, size_t MaxColors) const;
+  bool PossibleColors(std::vector<uint32_t>& Colors, size_t MaxColors) const override;
+  // Under browser rules, the colours the pixels use: transparent black (the canvas) and every
+  // colour-table entry that is not transparent and that some pixel uses, from a second stream on
+  // Handle (the frames' indexes are decoded but not composed). False under library rules.
+  bool UsedColors(const TIOTable& IO, TIOHandle Handle, size_t MaxColors,
+                  std::vector<uint32_t>& Colors) const override;
 
   // Called before each frame's pixels are allocated, with the number of frames handed out so far
   // and the frame's record: a caller that keeps frames refuses one here by raising.
@@ -106,22 +108,22 @@ public:
   // Called by NextFrame with each frame's decoded indexes (an Index8 image with the frame's
   // palette) before they are composed; it may rewrite the palette, so that the canvas composes
   // other 32-bit values than the file's colours (a sheet's palette indexes, say). An entry draws
-  // wherever its alpha is not 0, as with colours.
-  void SetPaletteRewrite(std::function<void(TImageData& Frame)> Rewrite);
+  // wherever its alpha is not 0, as with colours. Under browser rules only (false otherwise).
+  bool SetPaletteRewrite(std::function<void(TImageData& Frame)> Rewrite) override;
   // Decodes the next frame and composes it onto the canvas, to which Frame then points (valid
   // until the next call). False after the last frame.
-  bool NextFrame(const TImageData*& Frame);
+  bool NextFrame(const TImageData*& Frame) override;
   // Decodes the next frame without composing it: Frame becomes an Index8 image of the frame's own
   // size with its palette (alpha 0 at the transparent index), Info its record. False at the end.
   bool NextRawFrame(TImageData& Frame, TFrameInfo& Info);
   // Frames handed out so far.
-  int32_t FramesRead() const;
+  int32_t FramesRead() const override;
   // Whether any frame handed out so far showed a decoded pixel.
-  bool AnyPixelDecoded() const;
+  bool AnyPixelDecoded() const override;
   // Browser rules: the file is a single frame shown only in part, of which browsers show nothing.
-  bool ShowsNothing() const;
+  bool ShowsNothing() const override;
   // Frames dropped or cut short so far (under library rules also those the block walk dropped).
-  const std::vector<TGifFrameProblem>& Problems() const;
+  const std::vector<TGifFrameProblem>& Problems() const override;
 
 private:
   struct TState;

@@ -203,6 +203,11 @@ bool TPNGFileFormat::TestFormat(TIOHandle Handle) {
   return Read == int32_t(Signature.size()) && Signature == FSignature;
 }
 
+std::unique_ptr<TAnimationFrameStream> TPNGFileFormat::OpenFrameStream(const TIOTable& IO, TIOHandle Handle,
+                                                                       TCompositionRules Rules) {
+  return std::make_unique<TPngFrameStream>(IO, Handle, Rules == TCompositionRules::Browser);
+}
+
 bool TPNGFileFormat::LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bool) {
   TNGFileLoader Loader(this);
   bool Result = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImagingFileFormats.h"
+#include "ImagingFrameStream.h"
 #include "ImagingIO.h"
 #include "ImagingStreams.h"
 #include "png/PngChunks.h"
@@ -62,6 +63,9 @@ public:
   void SetLoadAnimated(bool Value) { FLoadAnimated = Value ? OptionTrue : 0; }
 
   bool TestFormat(TIOHandle Handle) override;
+  // A TPngFrameStream, under browser rules when Rules says so.
+  std::unique_ptr<TAnimationFrameStream> OpenFrameStream(const TIOTable& IO, TIOHandle Handle,
+                                                          TCompositionRules Rules) override;
 
 protected:
   void SetUpFormat() override;
@@ -75,7 +79,7 @@ protected:
 // them, so memory holds one canvas (plus the one a "previous" disposal returns to) and one frame
 // instead of the whole animation. Composition is always in A8R8G8B8: palette and 1-bit frames
 // blend like any other (the library's load, with its own rules, is TPNGFileFormat's).
-class TPngFrameStream {
+class TPngFrameStream : public TAnimationFrameStream {
 public:
   // Reads the chunk structure at Handle through IO (which must stay open while the stream is
   // used) without decoding any pixels. Raises EImagingError when the data is not a PNG, holds no
@@ -89,28 +93,29 @@ public:
   // "over" blending rounds as Chromium's premultiplied canvas does. Each departure from what
   // the file holds is a problem (Problems).
   TPngFrameStream(const TIOTable& IO, TIOHandle Handle, bool BrowserRules = false);
-  ~TPngFrameStream();
+  ~TPngFrameStream() override;
   TPngFrameStream(const TPngFrameStream&) = delete;
   TPngFrameStream& operator=(const TPngFrameStream&) = delete;
 
-  int32_t Width() const;
-  int32_t Height() const;
+  int32_t Width() const override;
+  int32_t Height() const override;
   bool IsAnimated() const;
-  int32_t FrameCount() const;
+  int32_t FrameCount() const override;
   // Milliseconds frame Index is shown; -1 for a still image, which stores none.
-  int32_t FrameDelay(int32_t Index) const;
+  int32_t FrameDelay(int32_t Index) const override;
   // Number of plays, 0 meaning endless; -1 for a still image.
-  int32_t LoopCount() const;
+  int32_t LoopCount() const override;
   // Pixels of all frames together as stored (each at its own size): the decoding work ahead.
-  int64_t DecodedPixels() const;
+  int64_t DecodedPixels() const override;
   // Browser rules: where the file differs from what is shown, as (frame, what) pairs, frames
   // counted from 0 among those the file holds.
-  const std::vector<std::pair<int32_t, std::string>>& Problems() const;
+  const std::vector<TFrameStreamProblem>& Problems() const override;
 
   // Decodes the next frame and composes it onto the canvas, to which Frame then points (valid
   // until the next call). Every frame's size is checked against the pixel-count limit before it
   // is decoded. False after the last frame.
-  bool NextFrame(const TImageData*& Frame);
+  bool NextFrame(const TImageData*& Frame) override;
+  int32_t FramesRead() const override;
 
 private:
   struct TState;

@@ -31,7 +31,8 @@ struct TPngFrameStream::TState {
   TImageData Frame{};
   std::unique_ptr<TImagingCanvas> CanvasDrawer, FrameDrawer;
   bool Browser = false;
-  std::vector<std::pair<int32_t, std::string>> Problems;
+  std::vector<TFrameStreamProblem> Problems;
+  int32_t FramesRead = 0;
 
   ~TState() {
     ReleaseImageData(Canvas);
@@ -126,19 +127,19 @@ void TPngFrameStream::TState::KeepShownFrames() {
     RaiseImagingError("Browsers show nothing of the file: %s.", {Loader.BrowserFault});
   if (!Loader.BrowserFault.empty()) {
     // The walk ended at the fault: what follows was not read.
-    Problems.push_back({int32_t(Loader.BrowserStop), "and any frame after it are not shown: " + Loader.BrowserFault});
+    Problems.push_back({int32_t(Loader.BrowserStop), TProblemKind::BadData, "and any frame after it are not shown: " + Loader.BrowserFault});
     Frames.resize(std::min(Frames.size(), Loader.BrowserStop));
   }
   // A file cut off after a frame's fcTL leaves that frame without data: Chromium shows the
   // frames before it.
   if (Frames.size() > 1 && !Frames.back()->HasImageData()) {
-    Problems.push_back({int32_t(Frames.size() - 1), "is not shown: it has no image data (fdAT)"});
+    Problems.push_back({int32_t(Frames.size() - 1), TProblemKind::CutShort, "is not shown: it has no image data (fdAT)"});
     Frames.pop_back();
   }
   if (!Animated) return;
   if (Loader.acTL.NumFrames == 0) {
     if (Frames.size() > 1)
-      Problems.push_back({1, FormatText("and the %d after it are not shown: the file announces no animation frames",
+      Problems.push_back({1, TProblemKind::Unsupported, FormatText("and the %d after it are not shown: the file announces no animation frames",
                                         {int32_t(Frames.size() - 2)})});
     Frames.resize(1);
     Animated = false;
@@ -147,7 +148,7 @@ void TPngFrameStream::TState::KeepShownFrames() {
   First = Frames.size() > 1 && Frames[0]->fcTL.Width == 0 ? 1 : 0;
   const size_t Held = Frames.size() - First;
   if (Loader.acTL.NumFrames < Held) {
-    Problems.push_back({int32_t(First + Loader.acTL.NumFrames),
+    Problems.push_back({int32_t(First + Loader.acTL.NumFrames), TProblemKind::BadData,
                         FormatText("and the %d after it are not shown: the file announces %u frames and holds %d",
                                    {int32_t(Held - Loader.acTL.NumFrames - 1), Loader.acTL.NumFrames, int32_t(Held)})});
     Frames.resize(First + Loader.acTL.NumFrames);
@@ -197,7 +198,7 @@ int32_t TPngFrameStream::LoopCount() const {
   return int32_t(std::min<uint32_t>(F->Loader.acTL.NumPlay, INT32_MAX));
 }
 
-const std::vector<std::pair<int32_t, std::string>>& TPngFrameStream::Problems() const { return F->Problems; }
+const std::vector<TFrameStreamProblem>& TPngFrameStream::Problems() const { return F->Problems; }
 
 int64_t TPngFrameStream::DecodedPixels() const {
   int64_t Total = 0;
@@ -298,6 +299,9 @@ bool TPngFrameStream::NextFrame(const TImageData*& Frame) {
   S.Draw(Info);
   ReleaseImageData(S.Frame);
   ++S.Next;
+  ++S.FramesRead;
   Frame = &S.Canvas;
   return true;
 }
+
+int32_t TPngFrameStream::FramesRead() const { return F->FramesRead; }

@@ -65,7 +65,8 @@ TShown Show(const TBytes& Bytes, bool Browser) {
   TShown Shown;
   const TImageData* Frame = nullptr;
   while (Stream.NextFrame(Frame)) Shown.FirstPixels.push_back(CanonicalFromImage(*Frame).At(0, 0));
-  for (const auto& [Index, What] : Stream.Problems()) Shown.Problems.push_back("frame " + std::to_string(Index) + " " + What);
+  for (const TFrameStreamProblem& Problem : Stream.Problems())
+    Shown.Problems.push_back("frame " + std::to_string(Problem.Frame) + " " + Problem.What);
   return Shown;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "GifFrameSource.h"
+#include "FrameSource.h"
 #include "ImagingErrors.h"
 #include "LoadedFrameSource.h"
 #include "SheetRenderer.h"
@@ -42,9 +42,9 @@ void ExpectSameFrames(const std::string& File) {
   } catch (const EBaseException& E) {
     LoadError = E.Message();
   }
-  std::unique_ptr<TGifFrameSource> Streamed;
+  std::unique_ptr<TFrameSource> Streamed;
   try {
-    Streamed = std::make_unique<TGifFrameSource>(File, TGifRules::Library);
+    Streamed = OpenFrameSource(File, TGifRules::Library);
   } catch (const EBaseException& E) {
     EXPECT_FALSE(LoadError.empty()) << "only the streaming source fails: " << E.Message();
     return;
@@ -126,7 +126,8 @@ TEST(GifFrameSource, DroppedFrameShortensTheSheet) {
   Gif[GifCodeSizeOffset(Gif, Images[3])] = 12;
   WriteBytes(Scratch.File("in.gif"), Gif);
 
-  TGifFrameSource Source(Scratch.File("in.gif"), TGifRules::Library);
+  const std::unique_ptr<TFrameSource> Opened = OpenFrameSource(Scratch.File("in.gif"), TGifRules::Library);
+  TFrameSource& Source = *Opened;
   EXPECT_EQ(Source.Info().FrameCount, 7); // the scan does not decode
   TMemoryStream Out;
   TSheetOptions Options;
@@ -147,7 +148,8 @@ TEST(GifFrameSource, OversizedSheetRefusedBeforeRendering) {
   const std::vector<uint8_t> Gif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x00, 0, 0,
                                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
   WriteBytes(Scratch.File("huge.gif"), Gif);
-  TGifFrameSource Source(Scratch.File("huge.gif"), TGifRules::Library);
+  const std::unique_ptr<TFrameSource> Opened = OpenFrameSource(Scratch.File("huge.gif"), TGifRules::Library);
+  TFrameSource& Source = *Opened;
   EXPECT_EQ(Source.Info().Width, 16000);
   TMemoryStream Out;
   TSheetOptions Options;

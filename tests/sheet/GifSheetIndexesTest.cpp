@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "GifFrameSource.h"
-#include "GifSheetIndexes.h"
+#include "FileContent.h"
+#include "FrameSource.h"
 #include "GifTestSupport.h"
 #include "ImagingErrors.h"
 #include "ImagingOperations.h"
+#include "SheetIndexRewrite.h"
 #include "SheetRenderer.h"
 #include "SheetTestSupport.h"
 
@@ -25,17 +26,19 @@ namespace {
 // The GIF source composing colours only, as if it could not compose indexes.
 class TColourOnlySource : public TFrameSource {
 public:
-  explicit TColourOnlySource(const std::string& File) : FInner(File, TGifRules::Browser) { FInfo = FInner.Info(); }
+  explicit TColourOnlySource(const std::string& File) : FInner(OpenFrameSource(File, TGifRules::Browser)) {
+    FInfo = FInner->Info();
+  }
   bool NextFrame(const TImageData*& Frame) override {
-    const bool Got = FInner.NextFrame(Frame);
-    FInfo = FInner.Info();
-    FFramesRead = FInner.FramesRead();
+    const bool Got = FInner->NextFrame(Frame);
+    FInfo = FInner->Info();
+    FFramesRead = FInner->FramesRead();
     return Got;
   }
-  bool PossibleColors(std::vector<uint32_t>& Colors) const override { return FInner.PossibleColors(Colors); }
+  bool PossibleColors(std::vector<uint32_t>& Colors) const override { return FInner->PossibleColors(Colors); }
 
 private:
-  TGifFrameSource FInner;
+  std::unique_ptr<TFrameSource> FInner;
 };
 
 // The sheet's bytes, or the error's message after "error: ".
@@ -76,8 +79,7 @@ void ExpectSameSheets(const std::string& File) {
     Case.Set(Options);
     std::string Indexed, Coloured;
     try {
-      TGifFrameSource Source(File, TGifRules::Browser);
-      Indexed = RenderToBytes(Source, Options);
+      Indexed = RenderToBytes(*OpenFrameSource(File, TGifRules::Browser), Options);
     } catch (const EBaseException& E) {
       Indexed = "error: " + E.Message();
     }
@@ -96,15 +98,17 @@ void ExpectSameSheets(const std::string& File) {
 // indexes, which stay within the colour tables' colours.
 void ExpectUsedColoursCover(const std::string& File) {
   SCOPED_TRACE(File);
-  std::unique_ptr<TGifFrameSource> Source;
+  std::unique_ptr<TFrameSource> Source;
   try {
-    Source = std::make_unique<TGifFrameSource>(File, TGifRules::Browser);
+    Source = OpenFrameSource(File, TGifRules::Browser);
   } catch (const EBaseException&) {
     return;
   }
   std::vector<uint32_t> Used;
   try {
-    Used = UsedGifColors(File, 1u << 20);
+    TFileContent Content(File);
+    TGifFrameStream Stream(TFileContent::IO(), Content.NewHandle(), TGifRules::Browser);
+    Stream.UsedColors(TFileContent::IO(), Content.NewHandle(), 1u << 20, Used);
   } catch (const EBaseException&) {
     return;
   }
@@ -249,11 +253,11 @@ TEST(GifSheetIndexes, LargeTableOfFewUsedColoursMakesAPaletteSheet) {
   TScratchFolder Scratch;
   const std::string File = Scratch.File("few.gif");
   WriteBytes(File, BuiltGifs[0].Make());
-  TGifFrameSource Source(File, TGifRules::Browser);
+  const std::unique_ptr<TFrameSource> Source = OpenFrameSource(File, TGifRules::Browser);
   std::vector<uint32_t> Colors;
-  ASSERT_TRUE(Source.PossibleColors(Colors));
+  ASSERT_TRUE(Source->PossibleColors(Colors));
   EXPECT_EQ(Colors.size(), 10u);
-  const std::string Sheet = RenderToBytes(Source, TSheetOptions());
+  const std::string Sheet = RenderToBytes(*Source, TSheetOptions());
   ASSERT_GT(Sheet.size(), 26u);
   EXPECT_EQ(Sheet[25], 3) << "colour type: palette";
 }

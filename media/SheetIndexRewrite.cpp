@@ -1,13 +1,6 @@
-#include "GifSheetIndexes.h"
-
-#include <unordered_set>
+#include "SheetIndexRewrite.h"
 
 #include "ImagingErrors.h"
-#include "ImagingFormatTable.h"
-#include "ImagingIO.h"
-#include "ImagingOperations.h"
-#include "gif/GifTypes.h"
-#include "gif/ImagingGif.h"
 
 namespace {
 
@@ -18,43 +11,7 @@ void FindUsedEntries(const TImageData& Frame, bool (&Used)[256]) {
   for (size_t I = 0; I < size_t(Frame.Size); ++I) Used[Pixels[I]] = true;
 }
 
-class TOpenFile {
-public:
-  explicit TOpenFile(const std::string& FileName) {
-    UseFileIO();
-    IO = CurrentIO();
-    Handle = IO.Open(FileName.c_str(), OpenRead);
-  }
-  ~TOpenFile() { IO.Close(Handle); }
-  TOpenFile(const TOpenFile&) = delete;
-  TOpenFile& operator=(const TOpenFile&) = delete;
-  TIOTable IO{};
-  TIOHandle Handle = nullptr;
-};
-
 } // namespace
-
-std::vector<uint32_t> UsedGifColors(const std::string& FileName, size_t MaxColors) {
-  TOpenFile File(FileName);
-  TGifFrameStream Stream(File.IO, File.Handle, TGifRules::Browser);
-  std::unordered_set<uint32_t> Found{0};
-  TImageData Frame{};
-  TFrameInfo Info;
-  try {
-    while (Found.size() <= MaxColors && Stream.NextRawFrame(Frame, Info)) {
-      if (!IsImageDataValid(Frame)) continue;
-      bool Used[256] = {};
-      FindUsedEntries(Frame, Used);
-      for (int32_t I = 0; I < 256; ++I)
-        if (Used[I] && Frame.Palette[I].A != 0) Found.insert(Frame.Palette[I].Color);
-    }
-  } catch (...) {
-    ReleaseImageData(Frame);
-    throw;
-  }
-  ReleaseImageData(Frame);
-  return {Found.begin(), Found.end()};
-}
 
 TSheetIndexRewrite::TSheetIndexRewrite(const std::vector<uint32_t>& SheetPalette) : FMap(SheetPalette) {
   // The canvas starts, and is cleared, as 0: that must read as transparent black.

@@ -1,24 +1,17 @@
-// A GIF straight onto a palette sheet. A GIF's pixels are palette indexes to begin with, so the
+// Frames straight onto a palette sheet. A GIF's pixels are palette indexes to begin with, so the
 // sheet's colours are learnt from the entries the frames' pixels use (no colour is looked up per
-// pixel), and the frames are composed as indexes of the sheet's palette instead of as colours
-// that would have to be looked up again before writing.
+// pixel, TAnimationFrameStream::UsedColors), and the frames are composed as indexes of the
+// sheet's palette instead of as colours that would have to be looked up again before writing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "ImagingTypes.h"
 #include "png/PngPaletteMap.h"
 
-// The colours (A8R8G8B8) the frames of the GIF file FileName can show under browser rules:
-// transparent black (the canvas) and every colour-table entry that is not transparent and that
-// some pixel uses. The frames' indexes are decoded but not composed. Counting stops once more
-// than MaxColors are found.
-std::vector<uint32_t> UsedGifColors(const std::string& FileName, size_t MaxColors);
-
-// Rewrites a decoded frame's palette (TGifFrameStream::SetPaletteRewrite) so that the canvas
+// Rewrites a decoded frame's palette (TAnimationFrameStream::SetPaletteRewrite) so that the canvas
 // composes, instead of each colour, 0xFF000000 | its index in the sheet's palette; transparent
 // pixels stay 0, which is transparent black's index. The low byte of every composed pixel is
 // then the index the PNG writer wants.
