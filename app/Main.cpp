@@ -244,11 +244,11 @@ void TMainForm::DataCheckBoxChange(QObject*) {
 // it, shown where it is set, for the next Start.
 void TMainForm::SplitSheetButtonClick(QObject*) {
   ShowMoreOptions(true);
-  MaxSizeSpinBox->setValue(SplitSheetSide);
+  MaxSizeSpinBox->setValue(FSplittingMaxSize);
   MaxSizeSpinBox->setFocus();
   SplitSheetButton->hide();
   AppendLog(QStringLiteral("Max size is now %1 pixels: Start makes sheets no side of which is longer.")
-                .arg(SplitSheetSide));
+                .arg(FSplittingMaxSize));
 }
 
 void TMainForm::OpenSheetButtonClick(QObject*) {

@@ -36,10 +36,6 @@ enum class TDragOperation;
 // too), the most nearly square grid, any count of columns, or a count of rows.
 enum class TGridChoice { ColumnBox, Auto, Columns, Rows };
 
-// The size limit the window offers after a sheet too large for many GPUs: a side that every GPU
-// in use loads, phones and old integrated graphics included.
-constexpr int SplitSheetSide = 4096;
-
 // The answer to "the sheet already exists".
 enum class TOverwriteAnswer { Replace, KeepBoth, Cancel };
 
@@ -217,6 +213,7 @@ private:
   QPushButton* OpenSheetButton = nullptr;
   QPushButton* ShowInFolderButton = nullptr;
   QPushButton* SplitSheetButton = nullptr;
+  int32_t FSplittingMaxSize = 0; // what SplitSheetButton sets
   QPlainTextEdit* Memo1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
 };

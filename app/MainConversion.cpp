@@ -198,7 +198,7 @@ void TMainForm::ConvertBatch() {
   }
   TConversionOutcome Outcome;
   TBatchSummary Summary(Files);
-  bool OverTextureLimit = false;
+  int32_t SplittingMaxSize = 0;
   SetConverting(true);
   for (qsizetype Index = 0; Index < Files.size() && !Outcome.Canceled && !FCloseWhenDone; ++Index) {
     Workflow.SelectImageFile(Files[Index].toStdString());
@@ -217,8 +217,8 @@ void TMainForm::ConvertBatch() {
     Summary.Add(Outcome);
     if (Outcome.Succeeded)
       FinishConversion(Outcome);
-    if (Outcome.OverTextureLimit)
-      OverTextureLimit = true;
+    if (Outcome.SplittingMaxSize > 0)
+      SplittingMaxSize = std::max(SplittingMaxSize, Outcome.SplittingMaxSize);
     else if (BuiltIn && !Outcome.Canceled)
       SuggestOutputFolder(Settings.SheetFile);
   }
@@ -230,7 +230,11 @@ void TMainForm::ConvertBatch() {
   if (!Files.isEmpty())
     Workflow.SelectImageFile(Files.constFirst().toStdString());
   SetConverting(false);
-  SplitSheetButton->setVisible(OverTextureLimit);
+  FSplittingMaxSize = SplittingMaxSize;
+  SplitSheetButton->setText(QStringLiteral("Split at %1").arg(SplittingMaxSize));
+  SplitSheetButton->setToolTip(QStringLiteral("Set Max size to %1 pixels, so that Start makes several smaller sheets.")
+                                   .arg(SplittingMaxSize));
+  SplitSheetButton->setVisible(SplittingMaxSize > 0);
 }
 
 // A sheet that could not be written in a read-only folder (a CD, a shared folder) can go to

@@ -288,11 +288,7 @@ void TMainForm::CreateLayout() {
   ResultRow->addWidget(OpenSheetButton);
   ResultRow->addWidget(ShowInFolderButton);
   // Offered after a sheet too large for many GPUs: sets a size limit that splits it.
-  SplitSheetButton = Named(new QPushButton(QStringLiteral("Split at %1").arg(SplitSheetSide), this),
-                           "SplitSheetButton");
-  SplitSheetButton->setToolTip(QStringLiteral("Set Max size to %1 pixels, a side every GPU loads, so that Start "
-                                              "makes several smaller sheets.")
-                                   .arg(SplitSheetSide));
+  SplitSheetButton = Named(new QPushButton(this), "SplitSheetButton");
   SplitSheetButton->hide();
   ResultRow->addWidget(SplitSheetButton);
   StartMargins->addLayout(ResultRow);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -81,6 +82,18 @@ public:
 private:
   int32_t FSaved;
 };
+
+// The size limit that splits a sheet too large for many GPUs: 4096, a side every GPU in use loads,
+// phones and old integrated graphics included, unless a frame needs more; then the common limit
+// itself; 0 when even that cannot hold a frame.
+int32_t SplittingMaxSize(const TSheetResult& Sheet, int32_t Margin, int32_t Extrude) {
+  constexpr int32_t EveryGpu = 4096;
+  int64_t Largest = 0;
+  for (const TPlacedFrame& Frame : Sheet.Placements)
+    Largest = std::max<int64_t>(Largest, std::max(Frame.Width, Frame.Height));
+  const int64_t Needed = Largest + 2 * (int64_t(Margin) + Extrude);
+  return Needed <= EveryGpu ? EveryGpu : Needed <= CommonTextureSizeLimit ? CommonTextureSizeLimit : 0;
+}
 
 TConversionOutcome Failed(const std::string& Reason) {
   TConversionOutcome Outcome;
@@ -398,7 +411,7 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   // The hint names the window's controls: the columns, and the size limit that splits the sheet.
   for (const TSheetSize& Size : Result.Sheet.Sheets)
     if (Size.Width > CommonTextureSizeLimit || Size.Height > CommonTextureSizeLimit) {
-      Outcome.OverTextureLimit = true;
+      Outcome.SplittingMaxSize = SplittingMaxSize(Result.Sheet, Request.Margin, Request.Extrude);
       FHost.AppendLog("The sheet is " + std::to_string(Size.Width) + " x " + std::to_string(Size.Height) +
                       " pixels: many GPUs cannot load a texture with a side over " +
                       std::to_string(CommonTextureSizeLimit) + " pixels. A column count nearer the square root "

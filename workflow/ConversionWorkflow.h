@@ -54,7 +54,8 @@ struct TConversionOutcome {
   std::string Sheet;      // the sheet this conversion wrote, when it succeeded
   std::string Data;       // the data file it wrote, when asked for one
   std::string Failure;    // why it did not succeed, for a batch's summary; empty when it did
-  bool OverTextureLimit = false; // a sheet has a side too long for many GPUs
+  // A sheet has a side too long for many GPUs: the size limit that would split it (0: none would).
+  int32_t SplittingMaxSize = 0;
 };
 
 // Everything a Start needs besides the chosen file. ImageMagick takes the column spin box only;

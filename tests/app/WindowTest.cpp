@@ -716,6 +716,15 @@ TEST_F(WindowTest, SheetWithASideOverTheCommonTextureLimitIsMadeWithAWarning) {
                          "The sheet is 16500 x 1 pixels: many GPUs cannot load a texture with a side over 16384 "
                          "pixels. A column count nearer the square root of the frame count makes it squarer; a "
                          "Max size (under More options) splits it into several sheets."}));
+  // Frames wider than 4096 pixels are split at the common limit instead.
+  auto* Split = Control<QPushButton>("SplitSheetButton");
+  ASSERT_FALSE(Split->isHidden());
+  EXPECT_EQ(Split->text(), "Split at 16384");
+  Split->click();
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "wide.png\""));
+  EXPECT_EQ(QImage(Q(Pictures.Path() + "wide.png")).size(), QSize(11000, 2));
+  Control<QSpinBox>("MaxSizeSpinBox")->setValue(0);
   Control<QSpinBox>("ColSpinBox")->setValue(1);
   Start();
   EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "wide.png\""));
