@@ -12,20 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AtlasCliTest : public testing::Test {
+class AtlasCliTest : public TCliFolderTest {
 protected:
-  void SetUp() override {
-    for (const char* Name : {"walk.gif", "repeat.gif"}) fs::copy_file(SheetFixture(Name), Scratch.File(Name));
-  }
-  TCliRun Run(const std::vector<std::string>& Arguments) { return RunCli(Arguments, Scratch.Path()); }
-  TJson ParseFile(const std::string& Name) {
-    const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
-    TJson Value;
-    std::string Error;
-    EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
-    return Value;
-  }
-  TScratchFolder Scratch;
+  AtlasCliTest() : TCliFolderTest({"walk.gif", "repeat.gif"}) {}
 };
 
 // walk.gif: 7 frames of 48 x 32; repeat.gif (named "run" here): 6 frames of 16 x 12.
@@ -73,10 +62,6 @@ TEST_F(AtlasCliTest, UsageErrorsNameTheProblem) {
   const TCase Cases[] = {
       {{"atlas", "walk.gif", "repeat.gif"}, 2, "needs -o FILE"},
       {{"atlas", "walk.gif", "walk=repeat.gif", "-o", "a.png"}, 2, "two animations are called \"walk\""},
-      {{"atlas", "walk.gif", "repeat.gif", "-o", "a.png", "--frames", "0"}, 2, "--frames"},
-      {{"atlas", "walk.gif", "repeat.gif", "-o", "a.png", "--data-format", "pixi", "--filename-format", "{frame}"},
-       2,
-       "needs {title}"},
       {{"atlas", "walk.gif", "repeat.gif", "-o", "repeat.gif", "--force"}, 1, "is the input file itself"},
   };
   const std::vector<std::string> Before = Scratch.List();

@@ -20,20 +20,9 @@ namespace {
 
 // A scratch folder holding copies of the sheet fixtures, so outputs written beside an input
 // never land in the source tree.
-class CliTest : public testing::Test {
+class CliTest : public TCliFolderTest {
 protected:
-  void SetUp() override {
-    for (const char* Name : {"walk.gif", "stack.gif", "previous.gif", "still.gif"})
-      fs::copy_file(SheetFixture(Name), Scratch.File(Name));
-  }
-  TCliRun Run(const std::vector<std::string>& Arguments) { return RunCli(Arguments, Scratch.Path()); }
-  TJson ParseFile(const std::string& Name) {
-    const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
-    TJson Value;
-    std::string Error;
-    EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
-    return Value;
-  }
+  CliTest() : TCliFolderTest({"walk.gif", "stack.gif", "previous.gif", "still.gif"}) {}
   // A tool folder in which the recording stand-in plays ImageMagick 6's convert and montage;
   // the runs it records are read by FakeRuns().
   std::string FakeImageMagick() {
@@ -55,7 +44,6 @@ protected:
     Runs.pop_back();
     return Runs;
   }
-  TScratchFolder Scratch;
 };
 
 struct TExitCase {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -185,4 +186,18 @@ int WaitCli(int Pid) {
   int Status = 0;
   waitpid(Pid, &Status, 0);
   return Status;
+}
+
+void TCliFolderTest::SetUp() {
+  for (const std::string& Name : FFixtures) std::filesystem::copy_file(SheetFixture(Name), Scratch.File(Name));
+}
+
+TCliRun TCliFolderTest::Run(const std::vector<std::string>& Arguments) const { return RunCli(Arguments, Scratch.Path()); }
+
+TJson TCliFolderTest::ParseFile(const std::string& Name) const {
+  const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
+  TJson Value;
+  std::string Error;
+  EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
+  return Value;
 }

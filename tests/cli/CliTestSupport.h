@@ -1,7 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "MiniJson.h"
+#include "SheetTestSupport.h"
 
 struct TCliRun {
   int Code = -1;
@@ -34,3 +39,18 @@ void WriteSlowGif(const std::string& FileName, int Width, int Height, int Frames
 int StartCli(const std::vector<std::string>& Arguments, const std::string& WorkDir);
 // Waits for Pid; the exit status as waitpid gives it.
 int WaitCli(int Pid);
+
+// A scratch folder holding copies of sheet fixtures, so that outputs written beside an input never
+// land in the source tree; the program runs in it and its JSON files are read back from it.
+class TCliFolderTest : public testing::Test {
+protected:
+  explicit TCliFolderTest(std::vector<std::string> Fixtures) : FFixtures(std::move(Fixtures)) {}
+  void SetUp() override;
+  TCliRun Run(const std::vector<std::string>& Arguments) const;
+  TJson ParseFile(const std::string& Name) const;
+
+  TScratchFolder Scratch;
+
+private:
+  std::vector<std::string> FFixtures;
+};

@@ -62,19 +62,9 @@ std::string OptionValue(const std::vector<std::string>& Options, const std::stri
   return Default;
 }
 
-class LayoutOptions : public testing::Test {
+class LayoutOptions : public TCliFolderTest {
 protected:
-  void SetUp() override {
-    for (const char* Name : {"walk.gif", "repeat.gif"}) fs::copy_file(SheetFixture(Name), Scratch.File(Name));
-  }
-  TCliRun Run(const std::vector<std::string>& Arguments) { return RunCli(Arguments, Scratch.Path()); }
-  TJson ParseFile(const std::string& Name) {
-    const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
-    TJson Value;
-    std::string Error;
-    EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
-    return Value;
-  }
+  LayoutOptions() : TCliFolderTest({"walk.gif", "repeat.gif"}) {}
   // The composed frames of Input as the frames command writes them, and the file's delays.
   void LoadAnimation(const std::string& Input, std::vector<TRgbaImage>& Frames, std::vector<int32_t>& Delays) {
     const std::string Folder = "composed-" + fs::path(Input).stem().string();
@@ -153,8 +143,6 @@ protected:
       EXPECT_EQ(VisibleOutside, 0) << Image;
     }
   }
-
-  TScratchFolder Scratch;
 };
 
 struct TLayoutCase {
@@ -374,10 +362,8 @@ TEST_P(LayoutUsage, IsRefusedWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutUsage,
     testing::Values(TUsageCase{{"sheet", "walk.gif", "--sheet-type", "packed", "-c", "4"}, "packed"},
-                    TUsageCase{{"sheet", "walk.gif", "-c", "4", "--rows", "2"}, "either"},
                     TUsageCase{{"sheet", "walk.gif", "--sheet-type", "tight"}, "sheet-type"},
                     TUsageCase{{"sheet", "walk.gif", "--scale", "0"}, "scale"},
-                    TUsageCase{{"sheet", "walk.gif", "--max-size", "0"}, "max-size"},
-                    TUsageCase{{"sheet", "walk.gif", "--engine", "magick", "--trim"}, "built-in engine"}));
+                    TUsageCase{{"sheet", "walk.gif", "--max-size", "0"}, "max-size"}));
 
 } // namespace

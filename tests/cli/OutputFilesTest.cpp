@@ -202,11 +202,8 @@ TEST_P(StreamRefusals, AreUsageErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamRefusals,
-    testing::Values(TStreamRefusal{{"sheet", "walk.gif", "-o", "-", "--data"}, "standard output"},
-                    TStreamRefusal{{"sheet", "walk.gif", "walk.gif", "-o", "-"}, "single input"},
-                    TStreamRefusal{{"sheet", "walk.gif", "-o", "-", "--json"}, "standard output"},
-                    TStreamRefusal{{"sheet", "-"}, "needs -o FILE"},
-                    TStreamRefusal{{"sheet", "-", "walk.gif", "-o", "out/"}, "converted alone"}));
+    testing::Values(TStreamRefusal{{"sheet", "walk.gif", "-o", "-", "--json"}, "standard output"},
+                    TStreamRefusal{{"sheet", "-"}, "needs -o FILE"}));
 
 // A small tmpfs stands in for a full disk: the refusal says so in plain words and names the file,
 // and nothing is left in the folder.

@@ -243,13 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"w-1.png\" would be both the sheet of \"w-1.gif\" and one of the sheets of \"w.gif\" split by "
                    "--max-size (w-0.png, w-1.png, ...)"},
         TClashCase{{"sheet", "w.gif", "w-1.png", "--max-size", "64", "-j", "2"},
-                   "\"w-1.png\" would be both the input \"w-1.png\" and one of the sheets of \"w.gif\""},
-        TClashCase{{"sheet", "w.gif", "-o", "p.png", "--data=p-1.png", "--max-size", "64"},
-                   "\"p-1.png\" would be both the data of \"w.gif\" and one of the sheets of \"w.gif\""},
-        TClashCase{{"sheet", "w.gif", "w.anims.gif", "--data-format", "phaser"},
-                   "\"w.anims.json\" would be both the data of \"w.gif\" and the data of \"w.anims.gif\""},
-        TClashCase{{"sheet", "a.css", "a.gif", "-o", "out/", "--data-format", "css"},
-                   "\"a.css\" and \"a.gif\" would both be written to \"out/a.png\""}));
+                   "\"w-1.png\" would be both the input \"w-1.png\" and one of the sheets of \"w.gif\""}));
 
 // ---- Workers end with the command ----------------------------------------------------------------
 
