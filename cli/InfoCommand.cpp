@@ -8,9 +8,9 @@
 #include "Commands.h"
 #include "FrameSource.h"
 #include "ImagingOptions.h"
+#include "JsonText.h"
 #include "PixelLimit.h"
 #include "PlainMessage.h"
-#include "SheetData.h"
 #include "StandardInput.h"
 
 namespace {

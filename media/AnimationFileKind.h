@@ -1,7 +1,10 @@
-// Which files the window takes as animations: judged by their first bytes, so that a GIF or an
-// animated PNG counts whatever its name, and a renamed text file does not.
+// Which files the window takes as animations: judged by their content, as the format registry
+// recognises it when a file is opened for a sheet, so that a GIF or an animated PNG counts
+// whatever its name, and a renamed text file does not.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class TAnimationFileKind {
@@ -13,6 +16,8 @@ enum class TAnimationFileKind {
 };
 
 TAnimationFileKind AnimationFileKindOf(const std::string& Path);
+// The kind of Count bytes from a file's start (NameHint: its name, which only breaks ties).
+TAnimationFileKind AnimationKindOfContent(const uint8_t* Bytes, size_t Count, const std::string& NameHint);
 
 // A GIF or an animated PNG by content. A file that cannot be read (a path a drag announces
 // before the file is there, for instance) is judged by its extension: ".gif", ".png", ".apng".
