@@ -123,6 +123,8 @@ QWidget* TMainForm::CreateMoreOptions(QWidget* Parent) {
   AddPair(QStringLiteral("Frame names :"), FrameNamesEdit, 0);
   HtmlZoomSpinBox = NumberSpinBox(TNumberOption::HtmlZoom, MoreOptionsPanel, "HtmlZoomSpinBox");
   HtmlZoomSpinBox->setSuffix(QStringLiteral(" x"));
+  // The table's help names the command line's switch for the page, which here comes with the CSS.
+  HtmlZoomSpinBox->setToolTip(QStringLiteral("The page shows the animation this many times its size."));
   AddPair(QStringLiteral("Page &zoom :"), HtmlZoomSpinBox, 2);
   ++Row;
 
@@ -136,6 +138,9 @@ QWidget* TMainForm::CreateMoreOptions(QWidget* Parent) {
 
   MaxPixelsSpinBox = NumberSpinBox(TNumberOption::MaxPixels, MoreOptionsPanel, "MaxPixelsSpinBox");
   MaxPixelsSpinBox->setGroupSeparatorShown(true);
+  // The table's help is the command line's, where the option also lifts a check the window never makes.
+  MaxPixelsSpinBox->setToolTip(QStringLiteral("The largest image, canvas or sheet, in pixels, that is read or "
+                                              "written."));
   AddPair(QStringLiteral("Pixel limit :"), MaxPixelsSpinBox, 0);
 
   Grid->setColumnStretch(1, 1);
@@ -171,7 +176,9 @@ void TMainForm::UpdateOptionStates() {
   const TNumberOptionEntry& Count =
       NumberOptionEntry(Grid == TGridChoice::Rows ? TNumberOption::Rows : TNumberOption::Columns);
   GridCountSpinBox->setRange(Count.Min, Count.Max);
-  GridCountSpinBox->setToolTip(WindowHelp(Count.Help));
+  // The window keeps the columns asked for, even beyond the frames, unlike the table's help says.
+  GridCountSpinBox->setToolTip(Grid == TGridChoice::Rows ? WindowHelp(Count.Help)
+                                                         : QStringLiteral("Cells per row, 1 to %1.").arg(Count.Max));
   // The column box also serves ImageMagick, whichever grid the built-in engine is given.
   ColSpinBox->setEnabled(SelectedEngine() == TSheetEngine::ImageMagick ||
                          (!Packed && Grid == TGridChoice::ColumnBox));
