@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "CommandLine.h"
+#include "CommandLineHints.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
 #include "FrameFolder.h"
@@ -64,14 +65,14 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
     }
     Progress.Clear();
     const std::vector<std::string> Problems = FrameProblemTexts(Source->Info(), O.Input);
-    if (O.Reading.Strict && !Problems.empty()) RaiseImagingError("%s (refused with --strict).", {Problems.front()});
+    if (O.Reading.Strict && !Problems.empty()) throw EImagingError(StrictRefusalLine(Problems.front()));
     Folder.Finish(O.Force);
     if (!O.Quiet) PrintFrameProblems(O.Input, Problems);
     if (!O.Quiet)
       std::cout << O.Input << " -> " << Index << (Index == 1 ? " frame" : " frames") << " in " << O.OutputDir
                 << std::endl;
   } catch (const EOutputExists& E) {
-    PrintError(O.Input + ": " + E.Message() + " Use --force to replace it.");
+    PrintError(O.Input + ": " + KeptOutputLine(E.Message()));
     return ExitSomeFailed;
   } catch (const std::exception& E) {
     PrintError(O.Input + ": " + PlainReason(E.what()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "CommandLineHints.h"
 #include "Commands.h"
 #include "ConsoleProgress.h"
 #include "ConsoleReport.h"
@@ -54,7 +55,7 @@ TSheetJobOutcome RunBuiltinJob(const TSheetRequest& R, const TPlannedOutput& Pla
   Outcome.Page = Result.HtmlOutput;
   Outcome.Removed = Result.Removed;
   Outcome.Warnings = FrameProblemTexts(Result.Sheet.Info, Planned.Input);
-  Outcome.Warnings.insert(Outcome.Warnings.end(), Result.Sheet.Warnings.begin(), Result.Sheet.Warnings.end());
+  for (const TSheetWarning& Warning : Result.Sheet.Warnings) Outcome.Warnings.push_back(SheetWarningLine(Warning));
   Outcome.Measures = TSheetMeasures{L.SheetWidth, L.SheetHeight, int32_t(Result.Sheet.PlacedFrames.size()),
                                     L.Columns,    L.Rows,        L.CellWidth,
                                     L.CellHeight, int32_t(Result.Outputs.size())};
@@ -99,7 +100,9 @@ TSheetJobOutcome RunOneJob(const TSheetCommandOptions& O, const TPlannedOutput& 
     return R.Engine == TSheetEngine::ImageMagick ? RunMagickJob(R, Planned, EchoLog)
                                                  : RunBuiltinJob(R, Planned, ShowProgress);
   } catch (const EOutputExists& E) {
-    return FailedOutcome(E.Message() + " Use --force to replace it.");
+    return FailedOutcome(KeptOutputLine(E.Message()));
+  } catch (const EFrameRefused& E) {
+    return FailedOutcome(StrictRefusalLine(E.Problem()));
   } catch (const std::exception& E) {
     return FailedOutcome(PlainReason(E.what()));
   }

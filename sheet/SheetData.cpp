@@ -41,7 +41,7 @@ TSheetDescription DescribeSheet(const TSheetResult& Sheet, const std::string& So
   D.Plays = Sheet.Info.LoopCount >= 0 ? Sheet.Info.LoopCount : 1;
   D.Pixelated = Scale > 1 || (Sheet.Info.Width <= PixelArtSide && Sheet.Info.Height <= PixelArtSide);
   D.Warnings = FrameProblemTexts(Sheet.Info, SourceName);
-  D.Warnings.insert(D.Warnings.end(), Sheet.Warnings.begin(), Sheet.Warnings.end());
+  for (const TSheetWarning& Warning : Sheet.Warnings) D.Warnings.push_back(SheetWarningText(Warning) + ".");
 
   // The placement of each animation frame on the sheets; a frame played twice is stored once.
   std::vector<const TPlacedFrame*> Played;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AtlasFrameSource.h"
+#include "ImagingErrors.h"
 #include "SheetData.h"
 #include "SheetRenderer.h"
 
@@ -45,6 +46,17 @@ struct TSheetJobResult {
   TSheetResult Sheet;
 };
 
+// A frame dropped or cut short in a job that takes only whole frames (Strict). The message names
+// the frame and what happened to it; how the user asked for whole frames is the front end's to say.
+class EFrameRefused : public EImagingError {
+public:
+  explicit EFrameRefused(std::string Problem) : EImagingError(Problem + "."), FProblem(std::move(Problem)) {}
+  const std::string& Problem() const { return FProblem; }
+
+private:
+  std::string FProblem;
+};
+
 // The sheet's default name: Input with its extension replaced by ".png" ("walk.gif" -> "walk.png").
 std::string DefaultSheetName(const std::string& Input);
 // Sheet Index of several, named after the single sheet's name: "walk.png" -> "walk-0.png".
@@ -58,5 +70,6 @@ std::string HtmlPageName(const std::string& Data);
 // does not exist yet, the same path once resolved.
 bool IsSameFile(const std::string& A, const std::string& B);
 
-// Raises EImagingError (EOutputExists for a kept output) with a message naming the file.
+// Raises EImagingError (EOutputExists for a kept output, EFrameRefused for a frame problem of a
+// strict job) with a message naming the file.
 TSheetJobResult RunSheetJob(const TSheetJob& Job);

@@ -176,9 +176,3 @@ void CheckSheetPixelLimit(const TSheetSize& Size) {
   CheckPixelCountLimit(Size.Width, Size.Height, "The sprite sheet");
 }
 
-std::string OversizedSheetWarning(const TSheetSize& Size) {
-  if (Size.Width <= CommonTextureSizeLimit && Size.Height <= CommonTextureSizeLimit) return {};
-  return FormatText("The sheet is %d x %d pixels: many GPUs cannot load a texture with a side over %d pixels; "
-                    "--max-size %d splits it into several sheets.",
-                    {Size.Width, Size.Height, CommonTextureSizeLimit, CommonTextureSizeLimit});
-}

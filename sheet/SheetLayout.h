@@ -80,8 +80,6 @@ void CheckSheetPixelLimit(const TSheetSize& Size);
 
 // The side above which many GPUs cannot load a texture.
 constexpr int32_t CommonTextureSizeLimit = 16384;
-// A warning for a sheet with a side above CommonTextureSizeLimit; empty when it has none.
-std::string OversizedSheetWarning(const TSheetSize& Size);
 
 // The smallest power of two not below Side (Side > 0).
 int64_t RoundUpToPowerOfTwo(int64_t Side);

@@ -270,7 +270,7 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
   Result.Info = Source.Info();
   if (Options.MaxSize <= 0)
     for (const TSheetSize& Size : Result.Sheets)
-      if (!OversizedSheetWarning(Size).empty()) Result.Warnings.push_back(OversizedSheetWarning(Size));
+      if (const std::optional<TSheetWarning> Warning = OversizedSheetWarning(Size)) Result.Warnings.push_back(*Warning);
   return Result;
 }
 

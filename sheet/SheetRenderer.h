@@ -21,6 +21,7 @@
 #include "ImagingStreams.h"
 #include "SheetLayout.h"
 #include "SheetPalette.h"
+#include "SheetWarning.h"
 #include "png/ImagingNetworkGraphics.h"
 
 enum class TSheetType {
@@ -76,7 +77,7 @@ struct TSheetResult {
   std::vector<int32_t> PlacedFrames;   // the animation frames on the sheets, in animation order
   std::vector<TPlacedFrame> Placements; // one per entry of PlacedFrames
   std::vector<TSheetSize> Sheets;      // every sheet image written, in order
-  std::vector<std::string> Warnings;   // about the sheets written (a side too large for many GPUs)
+  std::vector<TSheetWarning> Warnings; // about the sheets written (a side too large for many GPUs)
 };
 
 // The streams the sheets are written to: each sheet (counted from 0) is asked for once, in order,
