@@ -27,8 +27,10 @@ QString WindowHelp(const std::string& Help) {
 QComboBox* ChoiceComboBox(TChoiceOption Option, QWidget* Parent, const char* Name) {
   const TChoiceOptionEntry& Entry = ChoiceOptionEntry(Option);
   auto* Box = Named(new QComboBox(Parent), Name);
-  // Every choice: the window offers all that the command line takes.
+  // The table marks a choice the window leaves to the command line; today it offers them all.
   for (const TOptionChoice& Choice : Entry.Choices) {
+    if (!Choice.InWindow)
+      continue;
     Box->addItem(QString::fromUtf8(Choice.Label), Choice.Value);
     Box->setItemData(Box->count() - 1, QString::fromUtf8(Choice.Help), Qt::ToolTipRole);
   }

@@ -25,7 +25,7 @@ std::vector<TChoiceOptionEntry> MakeChoiceOptions() {
        "--sheet-type",
        "grid, or packed: each frame trimmed on its own and packed tightly (--sheet-type packed --data)",
        "grid",
-       false,
+       true,
        {{"grid", V(TSheetType::Grid), "Grid", "Equal cells in rows and columns.", true},
         {"packed", V(TSheetType::Packed), "Packed", "Each frame trimmed on its own and packed tightly.", true}}},
       {TChoiceOption::ColorMode,
@@ -33,7 +33,7 @@ std::vector<TChoiceOptionEntry> MakeChoiceOptions() {
        "auto: an exact 8-bit palette PNG when the frames have at most 256 colours, else RGBA; rgba; or indexed, "
        "refused when the colours do not fit (--color-mode rgba)",
        "auto",
-       false,
+       true,
        {{"auto", V(TSheetColorMode::Auto), "Automatic",
          "An exact 8-bit palette PNG when the frames have at most 256 colours, else RGBA.", true},
         {"rgba", V(TSheetColorMode::Rgba), "RGBA", "Always 32-bit RGBA.", true},
@@ -43,7 +43,7 @@ std::vector<TChoiceOptionEntry> MakeChoiceOptions() {
        "--compression",
        "fast (faster, a few per cent larger), default, or best (smaller, slower)",
        "default",
-       false,
+       true,
        {{"fast", V(TPngCompression::Fast), "Fast", "Faster, a few per cent larger.", true},
         {"default", V(TPngCompression::Default), "Default", "Files no larger than common tools write.", true},
         {"best", V(TPngCompression::Best), "Best", "Smaller files, slower.", true}}},
@@ -59,8 +59,8 @@ std::vector<TChoiceOptionEntry> MakeChoiceOptions() {
         {"json-hash", V(TSheetDataFormat::JsonHash), "JSON hash",
          "Aseprite's JSON with frames keyed by name (Phaser, PixiJS).", true},
         {"phaser", V(TSheetDataFormat::Phaser), "Phaser",
-         "Phaser's multi-atlas and its animation file (.anims.json).", false},
-        {"pixi", V(TSheetDataFormat::Pixi), "PixiJS", "PixiJS's sprite sheet data, one file per sheet.", false},
+         "Phaser's multi-atlas and its animation file (.anims.json).", true},
+        {"pixi", V(TSheetDataFormat::Pixi), "PixiJS", "PixiJS's sprite sheet data, one file per sheet.", true},
         {"godot", V(TSheetDataFormat::Godot), "Godot",
          "A Godot 4 SpriteFrames resource (.tres) keeping every delay.", true},
         {"css", V(TSheetDataFormat::Css), "CSS + page",
@@ -70,10 +70,10 @@ std::vector<TChoiceOptionEntry> MakeChoiceOptions() {
        "How GIF and APNG frames are composed: browser (what browsers show) or library (the imaging library's own "
        "rules)",
        "browser",
-       false,
-       {{"browser", V(TGifRules::Browser), "As browsers show them", "Frames composed as browsers show them.", false},
+       true,
+       {{"browser", V(TGifRules::Browser), "As browsers show them", "Frames composed as browsers show them.", true},
         {"library", V(TGifRules::Library), "Library rules", "Frames composed by the imaging library's own rules.",
-         false}}},
+         true}}},
   };
 }
 
@@ -88,7 +88,7 @@ std::vector<TNumberOptionEntry> MakeNumberOptions() {
        "Cells per row, never more than there are frames; auto: the most nearly square sheet (-c 8, -c auto)", 1,
        MaxCount, 3, "auto", 1, 30, true},
       {TNumberOption::Rows, "--rows", "Rows of cells instead of a column count (--rows 2)", 1, MaxCount, 0, nullptr,
-       1, MaxCount, false},
+       1, MaxCount, true},
       {TNumberOption::Spacing, "--spacing", "Transparent pixels between cells", 0, MaxGap, 0, nullptr, 0, MaxGap,
        true},
       {TNumberOption::Margin, "--margin", "Transparent pixels around the sheet", 0, MaxGap, 0, nullptr, 0, MaxGap,
@@ -96,15 +96,15 @@ std::vector<TNumberOptionEntry> MakeNumberOptions() {
       {TNumberOption::MaxSize, "--max-size",
        "Longest side of a sheet in pixels; frames that do not fit go to more sheets, walk-0.png, walk-1.png, ... "
        "(--max-size 4096)",
-       1, INT32_MAX, 0, nullptr, 1, INT32_MAX, false},
+       1, INT32_MAX, 0, nullptr, 1, INT32_MAX, true},
       {TNumberOption::Scale, "--scale", "Enlarge by a whole number, nearest neighbour, for pixel art (--scale 2)", 1,
-       MaxScale, 1, nullptr, 1, MaxScale, false},
+       MaxScale, 1, nullptr, 1, MaxScale, true},
       {TNumberOption::Extrude, "--extrude",
        "Repeat each cell's edge pixels this many times around it, against bleeding when engines filter "
        "(--extrude 1)",
-       0, MaxGap, 0, nullptr, 0, MaxGap, false},
+       0, MaxGap, 0, nullptr, 0, MaxGap, true},
       {TNumberOption::HtmlZoom, "--html-zoom", "With --html: the page shows the animation N times its size", 1,
-       MaxScale, 1, nullptr, 1, MaxScale, false},
+       MaxScale, 1, nullptr, 1, MaxScale, true},
       {TNumberOption::Jobs, "-j,--jobs", "Convert this many inputs at once; 0: one per processor core", 0, 256, 1,
        nullptr, 0, 256, false},
       // 0: the library's limit, named in the help as it stands before a command changes it.
@@ -112,7 +112,7 @@ std::vector<TNumberOptionEntry> MakeNumberOptions() {
        "Largest image, canvas or sheet in pixels (default " + std::to_string(MaxPixelCount) +
            "); giving it also accepts a small file that declares a large canvas or many frames "
            "(--max-pixels 500000000)",
-       1, INT32_MAX, 0, nullptr, 1, INT32_MAX, false},
+       1, INT32_MAX, 0, nullptr, 1, INT32_MAX, true},
   };
 }
 

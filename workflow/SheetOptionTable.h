@@ -19,7 +19,7 @@ struct TOptionChoice {
   int32_t Value;     // the value of the option's enum it stands for (TSheetDataFormat::JsonArray)
   const char* Label; // as the window shows it: "JSON array"
   const char* Help;  // one line, for a tooltip
-  bool InWindow;     // the window offers it (when it has a control for the option)
+  bool InWindow;     // the window offers it
 };
 
 struct TChoiceOptionEntry {
@@ -44,7 +44,7 @@ struct TNumberOptionEntry {
   // spin box is the old 1-30 control; "auto" and larger counts are offered beside it).
   int32_t WindowMin;
   int32_t WindowMax;
-  bool InWindow; // the window has a control for it
+  bool InWindow; // the window has a control for it (all but --jobs: it converts one file after another)
 };
 
 const std::vector<TChoiceOptionEntry>& ChoiceOptionTable();
