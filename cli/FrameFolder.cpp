@@ -8,24 +8,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "FileDescriptor.h"
 #include "ImagingErrors.h"
 #include "SafeOutputFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes the descriptor however the write ends.
-class TDescriptor {
-public:
-  explicit TDescriptor(int Fd) : Fd(Fd) {}
-  ~TDescriptor() {
-    if (Fd >= 0) close(Fd);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Fd;
-};
 
 bool IsEarlierFrame(const std::string& Name, const std::string& Stem) {
   if (Name.size() < Stem.size() + 1 + 3 + 4 || Name.compare(0, Stem.size() + 1, Stem + "_") != 0) return false;
@@ -78,7 +67,7 @@ std::string TFrameFolder::FrameName(int32_t Index, int32_t Digits) const {
 void TFrameFolder::WriteFrame(const std::string& FinalName, const std::function<void(TStream&)>& Write) {
   const std::string Name = fs::path(FinalName).filename().string();
   const std::string Path = (fs::path(FTemporary) / Name).string();
-  TDescriptor File(open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  TFileDescriptor File(open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (File.Fd < 0) RaiseImagingError("Cannot write \"%s\": %s.", {FinalName, SystemErrorText(errno)});
   FWritten.push_back(Name);
   TOutputFileStream Stream(File.Fd, FinalName);
@@ -88,7 +77,7 @@ void TFrameFolder::WriteFrame(const std::string& FinalName, const std::function<
 
 void TFrameFolder::Finish(bool Replace) {
   {
-    TDescriptor Folder(open(FTemporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFileDescriptor Folder(open(FTemporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // One flush for the whole file system instead of one per frame.
     if (Folder.Fd < 0 || syncfs(Folder.Fd) != 0)
       RaiseImagingError("Cannot write the frames into \"%s\": %s.", {FFolder, SystemErrorText(errno)});

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "ImagingFileFormats.h"
 #include "gif/ImagingGif.h"
 
@@ -39,26 +40,16 @@ bool HasAnimationControl(const uint8_t* Bytes, size_t Count) {
 
 // The start of the file at Path; false when it cannot be read or is no regular file.
 bool ReadHead(const std::string& Path, std::vector<uint8_t>& Head) {
-  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd < 0)
-    return false;
+  const TFileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat Info;
-  bool Read = ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);
+  if (File.Fd < 0 || ::fstat(File.Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+    return false;
   Head.resize(HeadBytes);
-  size_t Done = 0;
-  while (Read && Done < Head.size()) {
-    const ssize_t Got = ::read(Fd, Head.data() + Done, Head.size() - Done);
-    if (Got < 0 && errno == EINTR)
-      continue;
-    if (Got <= 0) {
-      Read = Got == 0;
-      break;
-    }
-    Done += size_t(Got);
-  }
-  ::close(Fd);
-  Head.resize(Done);
-  return Read;
+  const ptrdiff_t Done = ReadFully(File.Fd, Head.data(), Head.size());
+  if (Done < 0)
+    return false;
+  Head.resize(size_t(Done));
+  return true;
 }
 
 std::string LowerExtension(const std::string& Path) {

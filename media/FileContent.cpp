@@ -7,25 +7,11 @@
 #include <cerrno>
 #include <limits>
 
+#include "FileDescriptor.h"
 #include "ImagingErrors.h"
 
-namespace {
-
-class TDescriptor {
-public:
-  explicit TDescriptor(int Fd) : Fd(Fd) {}
-  ~TDescriptor() {
-    if (Fd >= 0) close(Fd);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Fd;
-};
-
-} // namespace
-
 TFileContent::TFileContent(const std::string& FileName) {
-  TDescriptor File(open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  TFileDescriptor File(open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (File.Fd < 0) RaiseImagingError("Cannot open \"%s\": %s.", {FileName, SystemErrorText(errno)});
   struct stat Status;
   if (fstat(File.Fd, &Status) != 0) RaiseImagingError("Cannot open \"%s\": %s.", {FileName, SystemErrorText(errno)});
@@ -35,15 +21,9 @@ TFileContent::TFileContent(const std::string& FileName) {
   // Read whole rather than mapped: a file cut short by another program while it is read then
   // ends early like any damaged file, where a mapping would kill the process.
   FBytes.resize(size_t(Status.st_size));
-  size_t Done = 0;
-  while (Done < FBytes.size()) {
-    const ssize_t Got = read(File.Fd, FBytes.data() + Done, FBytes.size() - Done);
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got < 0) RaiseImagingError("Cannot read \"%s\": %s.", {FileName, SystemErrorText(errno)});
-    if (Got == 0) break;
-    Done += size_t(Got);
-  }
-  FBytes.resize(Done);
+  const ptrdiff_t Done = ReadFully(File.Fd, FBytes.data(), FBytes.size());
+  if (Done < 0) RaiseImagingError("Cannot read \"%s\": %s.", {FileName, SystemErrorText(errno)});
+  FBytes.resize(size_t(Done));
 }
 
 TIOHandle TFileContent::NewHandle() {
