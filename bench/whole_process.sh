@@ -2,9 +2,13 @@
 # Whole-process benchmark of the sheet job: `tessary sheet` (each --compression choice) beside a C
 # reference (giflib + libpng at zlib level 5, Paeth, one thread; built here from
 # whole_process/reference_sheet.c), Pillow (whole_process/pillow_sheet.py) and ImageMagick's
-# one-run `montage -coalesce`, on three generated GIFs (whole_process/make_inputs.py):
+# one-run `montage -coalesce`, on three generated cartoon-like GIFs (whole_process/make_inputs.py):
 #   small  64 x 64 x 8, 3 columns;  medium 480 x 270 x 60, local colour tables, 3 columns;
-#   large  1280 x 720 x 120, 10 columns.
+#   large  1280 x 720 x 120, 10 columns;
+# and three photo-like ones (whole_process/make_photo_inputs.sh), where the time goes elsewhere:
+#   photo-small 96 x 96 x 12, 4 columns; photo-medium 480 x 270 x 60 (an RGBA sheet), 6 columns;
+#   photo-large 1280 x 720 x 120 (a palette sheet), 10 columns.
+# SIZES="small large" (the environment) runs only those.
 # Runs are interleaved (every tool once per size per round), so a change in the machine's load
 # hits all alike. Prints per size and tool: the median wall time and processor time (user +
 # system), their ratios to the C reference's (above 1: that many times faster than the
@@ -41,6 +45,7 @@ gcc -O2 -o "$work/reference_sheet" "$here/whole_process/reference_sheet.c" -lgif
 gcc -O2 -o "$work/measure" "$here/whole_process/measure.c"
 if [ "$have_pillow" = 1 ]; then
   /usr/bin/python3 "$here/whole_process/make_inputs.py" "$work"
+  bash "$here/whole_process/make_photo_inputs.sh" "$work"
 else
   echo "Pillow is missing: it is needed to make the inputs (bash tools/deps.sh bench)" >&2
   exit 2
@@ -53,11 +58,11 @@ sed -e 's/name="memory" value="[^"]*"/name="memory" value="8GiB"/' -e 's/name="m
   -e 's/name="disk" value="[^"]*"/name="disk" value="16GiB"/' /etc/ImageMagick-6/policy.xml >"$work/magick/policy.xml"
 export MAGICK_CONFIGURE_PATH=$work/magick
 
-sizes=(small medium large)
-declare -A columns=([small]=3 [medium]=3 [large]=10)
+read -r -a sizes <<<"${SIZES:-small medium large photo-small photo-medium photo-large}"
+declare -A columns=([small]=3 [medium]=3 [large]=10 [photo-small]=4 [photo-medium]=6 [photo-large]=10)
 # Runs per tool and round: a small sheet takes milliseconds, so it is run often enough for a
 # steady median.
-declare -A repeats=([small]=15 [medium]=3 [large]=1)
+declare -A repeats=([small]=15 [medium]=3 [large]=1 [photo-small]=15 [photo-medium]=3 [photo-large]=1)
 tools=(reference tessary tessary-fast tessary-best montage)
 [ -n "$baseline" ] && tools+=(baseline baseline-fast)
 [ "$have_pillow" = 1 ] && tools+=(pillow)
@@ -87,7 +92,7 @@ echo "load before: $(uptime)"
 for round in $(seq 1 "$rounds"); do
   for size in "${sizes[@]}"; do
     for tool in "${tools[@]}"; do
-      if [ "$tool" = montage ] && [ "$size" = large ] && [ "$round" -gt 1 ]; then continue; fi
+      if [ "$tool" = montage ] && [[ "$size" == *large ]] && [ "$round" -gt 1 ]; then continue; fi
       for _ in $(seq 1 "${repeats[$size]}"); do run "$tool" "$size"; done
     done
   done
@@ -95,7 +100,7 @@ done
 echo "load after:  $(uptime)"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '\n%-7s %-13s %9s %10s %9s %10s %8s %10s %s\n' size tool "median s" "ref/tool" "cpu s" "ref/tool" "peak MB" bytes "pixels"
+printf '\n%-12s %-13s %9s %10s %9s %10s %8s %10s %s\n' size tool "median s" "ref/tool" "cpu s" "ref/tool" "peak MB" bytes "pixels"
 for size in "${sizes[@]}"; do
   ref=$(awk '{ print $1 }' "$work/reference-$size.runs" | median)
   refcpu=$(awk '{ print $4 }' "$work/reference-$size.runs" | median)
@@ -106,7 +111,7 @@ for size in "${sizes[@]}"; do
     bytes=$(tail -1 "$work/$tool-$size.runs" | awk '{ print $3 }')
     same=$(compare -metric AE "$work/reference-$size.png" "$work/$tool-$size.png" null: 2>&1 || true)
     awk -v s="$size" -v n="$tool" -v t="$t" -v r="$ref" -v c="$cpu" -v rc="$refcpu" -v m="$mem" -v b="$bytes" -v p="$same" \
-      'BEGIN { printf "%-7s %-13s %9.4f %9.2fx %9.4f %9.2fx %8.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), c,
+      'BEGIN { printf "%-12s %-13s %9.4f %9.2fx %9.4f %9.2fx %8.1f %10d %s\n", s, n, t, (t > 0 ? r / t : 0), c,
                (c > 0 ? rc / c : 0), m / 1024, b, (p == "0" ? "same" : p " differ") }'
   done
 done
