@@ -15,6 +15,7 @@ void InitImaging() {
   RegisterPngFileFormat();
   InitIOTables();
   RegisterGifFileFormat();
+  RegisterWebPFileFormat();
   InitFileFormatFramework();
   BuildFormatRegistry();
   RegisterGlobalOptions();

@@ -13,6 +13,7 @@ void RegisterCanvasClasses();   // the fast ARGB32 canvas joins the canvas regis
 void RegisterPngFileFormat();   // PNG handler (first in the handler list)
 void InitIOTables();            // file, stream and memory I/O tables
 void RegisterGifFileFormat();   // GIF handler
+void RegisterWebPFileFormat();  // WebP handler
 void InitFileFormatFramework(); // handler list and shared metadata store, if no codec made them
 // Shutdown hooks.
 void FreeFileFormatFramework(); // destroys handlers, their list and the metadata store

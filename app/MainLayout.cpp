@@ -96,10 +96,10 @@ void TMainForm::CreateLayout() {
   DocLabel->setFont(FontOfSize(DocLabel->font(), 16));
   DocLabel->setAlignment(Qt::AlignCenter);
   DocLabel->setFixedHeight(30);
-  DocLabel->setToolTip(QStringLiteral("GIF and animated PNG (APNG) files, one or several at a time."));
+  DocLabel->setToolTip(QStringLiteral("GIF, animated PNG (APNG) and WebP files, one or several at a time."));
   BackLayout->addWidget(DocLabel);
   // The caption above is the program's own; the kinds of file it takes are named below it.
-  DocKindsLabel = Named(new QLabel(QStringLiteral("GIF or animated PNG (APNG), one file or several"),
+  DocKindsLabel = Named(new QLabel(QStringLiteral("GIF, animated PNG (APNG) or WebP, one file or several"),
                                    BackRectangle), "DocKindsLabel");
   DocKindsLabel->setAlignment(Qt::AlignCenter);
   DocKindsLabel->setStyleSheet(QStringLiteral("color: dimgray;"));
@@ -303,8 +303,9 @@ void TMainForm::CreateLayout() {
   Root->addWidget(Memo1, 2);
 
   OpenDialog1 = Named(new QFileDialog(this), "OpenDialog1");
-  OpenDialog1->setNameFilters({QStringLiteral("GIF and animated PNG (*.gif *.png *.apng)"),
+  OpenDialog1->setNameFilters({QStringLiteral("GIF, animated PNG and WebP (*.gif *.png *.apng *.webp)"),
                                QStringLiteral("GIF (*.gif)"), QStringLiteral("Animated PNG (*.png *.apng)"),
+                               QStringLiteral("WebP (*.webp)"),
                                QStringLiteral("All files (*)")});
   OpenDialog1->setDefaultSuffix(QStringLiteral("gif"));
   OpenDialog1->setFileMode(QFileDialog::ExistingFiles);

@@ -27,7 +27,7 @@ struct TCommandName {
 };
 
 const TCommandName Subcommands[] = {
-    {"sheet", "Convert animations (GIF, APNG) into PNG sprite sheets."},
+    {"sheet", "Convert animations (GIF, APNG, WebP) into PNG sprite sheets."},
     {"info", "Show the format, size, frames, delays and loop count of a file."},
     {"frames", "Write every composed frame of an animation as a PNG file."},
     {"atlas", "Put several animations into one atlas (PNG sheets), each named in the data."},
@@ -349,7 +349,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   if (!Handled) return 0;
   if (Request == TRequest::Unknown) return ReportUnknownCommand(argv[1]);
 
-  CLI::App App("Tessary turns animated GIF and APNG files into PNG sprite sheets.\n"
+  CLI::App App("Tessary turns animated GIF, APNG and WebP files into PNG sprite sheets.\n"
                "Without arguments it opens its window (\"tessary FILE\" opens it with that file).",
                "tessary");
   App.set_version_flag("--version", TESSARY_VERSION);

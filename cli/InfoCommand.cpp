@@ -19,6 +19,7 @@ std::string ShortFormatName(const TAnimationInfo& Info) {
   std::string Name;
   for (char C : Info.FormatExt) Name += char(C >= 'a' && C <= 'z' ? C - 'a' + 'A' : C);
   if (Name == "PNG" && Info.FrameCount > 1) Name = "APNG";
+  if (Name == "WEBP") Name = "WebP";
   return Name;
 }
 

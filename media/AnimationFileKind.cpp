@@ -38,6 +38,12 @@ bool HasAnimationControl(const uint8_t* Bytes, size_t Count) {
   return false;
 }
 
+// An animated WebP says so in its extended header (VP8X), the first chunk: flag bit 1.
+bool HasWebPAnimationFlag(const uint8_t* Bytes, size_t Count) {
+  constexpr size_t FlagsAt = 12 + 8; // after the RIFF header and the chunk header
+  return Count > FlagsAt && std::memcmp(Bytes + 12, "VP8X", 4) == 0 && (Bytes[FlagsAt] & 0x02) != 0;
+}
+
 // The start of the file at Path; false when it cannot be read or is no regular file.
 bool ReadHead(const std::string& Path, std::vector<uint8_t>& Head) {
   const TFileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -80,6 +86,8 @@ TAnimationFileKind AnimationKindOfContent(const uint8_t* Bytes, size_t Count, co
     return TAnimationFileKind::Gif;
   if (Extension == ".png")
     return HasAnimationControl(Bytes, Count) ? TAnimationFileKind::AnimatedPng : TAnimationFileKind::StillPng;
+  if (Extension == ".webp")
+    return HasWebPAnimationFlag(Bytes, Count) ? TAnimationFileKind::AnimatedWebP : TAnimationFileKind::StillWebP;
   return TAnimationFileKind::Other;
 }
 
@@ -93,12 +101,14 @@ TAnimationFileKind AnimationFileKindOf(const std::string& Path) {
 bool IsAnimationFile(const std::string& Path) {
   switch (AnimationFileKindOf(Path)) {
   case TAnimationFileKind::Gif:
-  case TAnimationFileKind::AnimatedPng: return true;
+  case TAnimationFileKind::AnimatedPng:
+  case TAnimationFileKind::AnimatedWebP: return true;
   case TAnimationFileKind::Unreadable: {
     const std::string Extension = LowerExtension(Path);
-    return Extension == ".gif" || Extension == ".png" || Extension == ".apng";
+    return Extension == ".gif" || Extension == ".png" || Extension == ".apng" || Extension == ".webp";
   }
   case TAnimationFileKind::StillPng:
+  case TAnimationFileKind::StillWebP:
   case TAnimationFileKind::Other: break;
   }
   return false;

@@ -34,7 +34,7 @@ to_roff() {
 {
   echo ".TH TESSARY 1 \"\" \"tessary $version\" \"User Commands\""
   echo ".SH NAME"
-  echo "tessary \\- turn animated GIF and APNG files into PNG sprite sheets"
+  echo "tessary \\- turn animated GIF, APNG and WebP files into PNG sprite sheets"
   echo ".SH SYNOPSIS"
   echo ".B tessary"
   echo "[\\fIFILE\\fR...]"

@@ -6,13 +6,13 @@ _tessary_option_line() {
   awk -v option="$2" '/^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) if (names[i] == option) { print; exit } }' <<<"$1"
 }
 
-# Folders, and the files tessary reads (GIF, PNG, APNG, in any case), starting with $1.
+# Folders, and the files tessary reads (GIF, PNG, APNG, WebP, in any case), starting with $1.
 _tessary_animations() {
   compopt -o filenames 2>/dev/null
   local restore
   restore=$(shopt -p extglob)
   shopt -s extglob
-  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.@([gG][iI][fF]|[pP][nN][gG]|[aA][pP][nN][gG])' -- "$1")
+  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.@([gG][iI][fF]|[pP][nN][gG]|[aA][pP][nN][gG]|[wW][eE][bB][pP])' -- "$1")
   eval "$restore"
 }
 

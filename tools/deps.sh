@@ -4,8 +4,8 @@
 set -euo pipefail
 kind=${1:-test}
 # libdeflate-dev: the deflate behind "--compression fast"; libisal-dev: ISA-L's inflate for
-# reading PNGs.
-packages=(cmake g++ make pkg-config ccache zlib1g-dev libdeflate-dev libisal-dev qt6-base-dev libcli11-dev imagemagick)
+# reading PNGs; libwebp-dev: WebP read and written.
+packages=(cmake g++ make pkg-config ccache zlib1g-dev libdeflate-dev libisal-dev libwebp-dev qt6-base-dev libcli11-dev imagemagick)
 case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.
@@ -16,8 +16,9 @@ case "$kind" in
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev libgif-dev libpng-dev) ;;
-  # bench/whole_process.sh compares with a C program on giflib and libpng, and with Pillow.
-  bench) packages+=(libgif-dev libpng-dev libbenchmark-dev python3-pil time) ;;
+  # bench/whole_process.sh compares with a C program on giflib and libpng, and with Pillow; webp
+  # (cwebp) is the WebP sheets' yardstick, and its tools remake tests/fixtures/webp.
+  bench) packages+=(libgif-dev libpng-dev libbenchmark-dev python3-pil time webp) ;;
   run) ;;
   # tools/screenshot.sh shows the window on a virtual X display and types into it; "import" comes
   # with imagemagick.

@@ -374,6 +374,7 @@ TEST_F(WindowTest, OpensWithItsCaptionSizeAndSettings) {
   // The drop area keeps its caption and names every kind of file it takes below it.
   EXPECT_EQ(Control<QLabel>("DocLabel")->text(), "Drag GIF image or click to choose GIF image");
   EXPECT_TRUE(Control<QLabel>("DocKindsLabel")->text().contains("animated PNG (APNG)"));
+  EXPECT_TRUE(Control<QLabel>("DocKindsLabel")->text().contains("WebP"));
   EXPECT_FALSE(Control<QPushButton>("OpenSheetButton")->isEnabled());
   EXPECT_FALSE(Control<QPushButton>("ShowInFolderButton")->isEnabled());
 }
@@ -430,7 +431,7 @@ TEST_F(WindowTest, OpenDialogTakesGifsAndAnimatedPngsAsABatchAndRemembersThem) {
   WriteColourApng(AnimatedPng, {0xFF0000, 0x00FF00}, {100, 100});
   auto* Dialog = Control<QFileDialog>("OpenDialog1");
   Dialog->setOption(QFileDialog::DontUseNativeDialog);
-  EXPECT_EQ(Dialog->nameFilters().first(), "GIF and animated PNG (*.gif *.png *.apng)");
+  EXPECT_EQ(Dialog->nameFilters().first(), "GIF, animated PNG and WebP (*.gif *.png *.apng *.webp)");
   QTimer::singleShot(0, [&] {
     Dialog->setDirectory(Q(Pictures.Path()));
     Dialog->selectFile("\"walk.gif\" \"anim.png\"");

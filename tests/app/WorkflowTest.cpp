@@ -621,6 +621,7 @@ TEST_P(AnimationFileKindTest, JudgesByContent) {
 }
 
 const std::string PngStart("\x89PNG\r\n\x1a\n", 8);
+const std::string WebPStart("RIFF\x20\0\0\0WEBP", 12);
 std::string Chunk(const char* Type, size_t Length) {
   std::string Bytes{char(0), char(0), char(Length >> 8), char(Length & 0xFF)};
   return Bytes + Type + std::string(Length + 4, '\0');
@@ -637,12 +638,18 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"a.png", PngStart + Chunk("IHDR", 13) + Chunk("IDAT", 2) + Chunk("acTL", 8),
                   TAnimationFileKind::StillPng, false},
         TKindCase{"a.png", PngStart, TAnimationFileKind::StillPng, false},
+        TKindCase{"a.bin", WebPStart + "VP8X" + std::string("\x0a\0\0\0\x12", 5) + std::string(9, '\0'),
+                  TAnimationFileKind::AnimatedWebP, true},
+        TKindCase{"a.webp", WebPStart + "VP8X" + std::string("\x0a\0\0\0\x10", 5) + std::string(9, '\0'),
+                  TAnimationFileKind::StillWebP, false},
+        TKindCase{"a.webp", WebPStart + "VP8L", TAnimationFileKind::StillWebP, false},
         TKindCase{"a.gif", "", TAnimationFileKind::Other, false}));
 
 TEST(AnimationFileKind, UnreadablePathsGoByTheirExtension) {
   EXPECT_EQ(AnimationFileKindOf("/nonexistent/a.gif"), TAnimationFileKind::Unreadable);
   EXPECT_TRUE(IsAnimationFile("/nonexistent/a.GIF"));
   EXPECT_TRUE(IsAnimationFile("/nonexistent/a.apng"));
+  EXPECT_TRUE(IsAnimationFile("/nonexistent/a.webp"));
   EXPECT_FALSE(IsAnimationFile("/nonexistent/a.txt"));
   EXPECT_FALSE(IsAnimationFile("/tmp"));
 }

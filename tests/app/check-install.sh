@@ -24,7 +24,7 @@ entry=$prefix/share/applications/tessary.desktop
 # entry; the types are the animations tessary reads, not every PNG.
 grep -qx 'Exec=tessary %F' "$entry" || { echo "the menu entry does not start tessary with its files" >&2; status=1; }
 grep -qx 'StartupWMClass=tessary' "$entry" || { echo "the menu entry names another window class" >&2; status=1; }
-grep -qx 'MimeType=image/gif;image/apng;' "$entry" || { echo "the menu entry claims other types: $(grep MimeType "$entry")" >&2; status=1; }
+grep -qx 'MimeType=image/gif;image/apng;image/webp;' "$entry" || { echo "the menu entry claims other types: $(grep MimeType "$entry")" >&2; status=1; }
 # A PNG's width and height, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
 for size in 16 24 32 48 64 128 256; do
@@ -85,12 +85,12 @@ expect_no_offer() {
 }
 files=$prefix/completion-files
 mkdir -p "$files/sub"
-touch "$files/walk.gif" "$files/Loud.GIF" "$files/sheet.png" "$files/moving.apng" "$files/notes.txt" "$files/clip.mp4"
+touch "$files/walk.gif" "$files/Loud.GIF" "$files/sheet.png" "$files/moving.apng" "$files/Sticker.WEBP" "$files/notes.txt" "$files/clip.mp4"
 cd "$files"
 expect_no_offer frame tessary sheet walk.gif --filename-format ''
 expect_no_offer '{frame}' tessary sheet walk.gif --filename-format ''
 expect_no_offer notes.txt tessary sheet walk.gif -c ''
-for offered in walk.gif Loud.GIF sheet.png moving.apng sub; do
+for offered in walk.gif Loud.GIF sheet.png moving.apng Sticker.WEBP sub; do
   expect_offer "$offered" tessary sheet ''
   expect_offer "$offered" tessary info ''
 done

@@ -1,0 +1,71 @@
+// The WebP file-format handler (still and animated WebP, read with libwebp), registered with the
+// file-format framework at start-up by RegisterWebPFileFormat (ImagingStartup.h). This is the
+// codec's one public header; the rest of the folder is internal to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ImagingFileFormats.h"
+#include "ImagingFrameStream.h"
+#include "ImagingIO.h"
+
+// The registered WebP handler: mask "*.webp", content "RIFF....WEBP".
+class TWebPFileFormat : public TImageFileFormat {
+public:
+  using TImageFileFormat::TImageFileFormat;
+
+  // Accepts data that starts with a RIFF header of form type "WEBP"; the handle's position is kept.
+  bool TestFormat(TIOHandle Handle) override;
+  // A TWebPFrameStream; WebP has one way of composing frames, the one browsers show, so Rules
+  // changes nothing.
+  std::unique_ptr<TAnimationFrameStream> OpenFrameStream(const TIOTable& IO, TIOHandle Handle,
+                                                          TCompositionRules Rules) override;
+
+protected:
+  void SetUpFormat() override;
+  // The composed frames, canvas-sized A8R8G8B8 (a still file gives one); the first only when
+  // OnlyFirstLevel.
+  bool LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bool OnlyFirstLevel) override;
+};
+
+// The frames of a WebP file, composed one at a time by libwebp's animation decoder (blending and
+// disposal as browsers show them; disposal clears to transparent, the background colour is a
+// hint browsers ignore). The container is read on opening: canvas, frames, delays and loop count
+// are known before any pixel is decoded, and nothing canvas-sized is allocated until the first
+// frame is asked for, so a caller can weigh the declared sizes against its limits first.
+//
+// A file cut short shows the frames that arrived whole (the cut one is a problem of kind
+// CutShort); a frame whose data turns out broken ends the animation there (BadData), the frames
+// before it kept.
+class TWebPFrameStream : public TAnimationFrameStream {
+public:
+  // Reads all the data at Handle through IO (the stream keeps its own copy, which libwebp reads
+  // frame by frame). Raises EImagingError when the data is no WebP, ends before its first frame
+  // is whole, or declares a canvas above the pixel-count limit.
+  TWebPFrameStream(const TIOTable& IO, TIOHandle Handle);
+  ~TWebPFrameStream() override;
+  TWebPFrameStream(const TWebPFrameStream&) = delete;
+  TWebPFrameStream& operator=(const TWebPFrameStream&) = delete;
+
+  int32_t Width() const override;
+  int32_t Height() const override;
+  bool IsAnimated() const;
+  int32_t FrameCount() const override;
+  // Milliseconds, as stored; -1 for a still file.
+  int32_t FrameDelay(int32_t Index) const override;
+  // The ANIM chunk's loop count, which counts plays with 0 for endless, as this interface does;
+  // -1 for a still file.
+  int32_t LoopCount() const override;
+  int64_t DecodedPixels() const override;
+  const std::vector<TFrameStreamProblem>& Problems() const override;
+
+  bool NextFrame(const TImageData*& Frame) override;
+  int32_t FramesRead() const override;
+  bool AnyPixelDecoded() const override;
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
