@@ -1,5 +1,6 @@
-// Sheets written from frames kept in memory: packed sheets, whose layout depends on every
-// frame's size, and merged duplicates, which must be compared with every frame stored before.
+// Sheets written from frames kept in memory, where the frames cannot be read twice: packed
+// sheets, whose layout depends on every frame's size, and merged duplicates, which must be
+// compared with every frame stored before; and grids with merged duplicates.
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>

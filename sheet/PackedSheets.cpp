@@ -1,14 +1,18 @@
 // Packed sheets in two passes over the frames, so memory holds one sheet's pixels and one frame
 // instead of every frame: the first pass measures each selected frame's visible box (and counts
-// colours when a palette may be written and the source cannot tell them), the packer places the
-// boxes, and then each sheet is painted from a fresh read of the frames and written row by row.
-// The rows written are those of the sheets of kept frames, so the files are the same.
+// colours when a palette may be written and the source cannot tell them, and prints the pixels
+// when duplicates are merged), the packer places the boxes, and then each sheet is painted from a
+// fresh read of the frames and written row by row. The rows written are those of the sheets of
+// kept frames, so the files are the same.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <numeric>
 
 #include "ImagingErrors.h"
 #include "ImagingHugePages.h"
 #include "PackedSheetLayout.h"
+#include "RepeatedFrames.h"
 #include "SheetRendering.h"
 
 namespace {
@@ -17,11 +21,42 @@ namespace {
 struct TMeasuredFrames {
   std::vector<int32_t> Frames; // their animation indexes
   std::vector<TPixelRect> Boxes;
+  std::vector<TFramePrint> Prints; // when duplicates are merged
   TColorCounter Colors;
 };
 
+// Where the measured frames go: a cell (a slot of the packed sheets) for each frame that is no
+// repeat of an earlier one, shared by its repeats.
+struct TFrameCells {
+  std::vector<int32_t> CellOf;     // per measured frame
+  std::vector<int32_t> CellFrames; // per cell, the measured frame painted in it
+};
+
+TFrameCells CellsOf(const std::vector<int32_t>& FirstOf) {
+  TFrameCells Cells;
+  for (size_t Frame = 0; Frame < FirstOf.size(); ++Frame) {
+    if (FirstOf[Frame] == int32_t(Frame)) {
+      Cells.CellOf.push_back(int32_t(Cells.CellFrames.size()));
+      Cells.CellFrames.push_back(int32_t(Frame));
+    } else {
+      Cells.CellOf.push_back(Cells.CellOf[size_t(FirstOf[Frame])]);
+    }
+  }
+  return Cells;
+}
+
+TPackedSheets PackCells(const TMeasuredFrames& Measured, const TFrameCells& Cells, const TSheetOptions& Options) {
+  std::vector<TSheetSize> SlotSizes;
+  for (int32_t Frame : Cells.CellFrames) {
+    const TPixelRect& Box = Measured.Boxes[size_t(Frame)];
+    SlotSizes.push_back({Box.Width * Options.Scale + 2 * Options.Extrude, Box.Height * Options.Scale + 2 * Options.Extrude});
+  }
+  return PackSheets(SlotSizes, {Options.Spacing, Options.Margin, Options.MaxSize, Options.PowerOfTwo});
+}
+
 TMeasuredFrames MeasureFrames(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
                               bool CountColors) {
+  const bool Print = Options.MergeDuplicates;
   TMeasuredFrames Measured;
   TSheetOptions Measuring = Options;
   Measuring.AfterFrame = Options.AfterMeasuredFrame; // progress counts the frames written only
@@ -30,28 +65,111 @@ TMeasuredFrames MeasureFrames(TFrameSource& Source, const std::vector<int32_t>& 
     const TPixelRect Box = NonEmptyBox(FindVisibleBox(Whole));
     Measured.Frames.push_back(Index);
     Measured.Boxes.push_back(Box);
-    if (CountColors && Measured.Colors.Fits()) Measured.Colors.Add(Whole.Crop(Box.X, Box.Y, Box.Width, Box.Height));
+    const TPixelView Kept = Whole.Crop(Box.X, Box.Y, Box.Width, Box.Height);
+    if (CountColors && Measured.Colors.Fits()) Measured.Colors.Add(Kept);
+    if (Print) Measured.Prints.push_back(PrintFrame(Kept, Box));
     return true;
   });
   if (Measured.Frames.empty()) RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
   return Measured;
 }
 
-// Paints the frames placed on sheet Sheet into Pixels (its rows, A8R8G8B8) from one read of Source;
+// Compares the kept pixels of each pair of measured frames from fresh reads of the frames. The
+// earlier frames' pixels are held until their last pair is compared, within Budget bytes at a
+// time (at least one frame's): pairs beyond it are compared in a further read.
+std::vector<bool> ComparePairs(const TFrameSourceOpener& Reopen, const TMeasuredFrames& Measured,
+                               const std::vector<TFramePair>& Pairs, size_t Budget, const TSheetOptions& Options) {
+  TSheetOptions Comparing = Options;
+  Comparing.AfterFrame = Options.AfterMeasuredFrame;
+  auto BytesOf = [&](int32_t Frame) {
+    const TPixelRect& Box = Measured.Boxes[size_t(Frame)];
+    return size_t(Box.Width) * size_t(Box.Height) * 4;
+  };
+  std::vector<size_t> Order(Pairs.size());
+  std::iota(Order.begin(), Order.end(), size_t(0));
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](size_t A, size_t B) { return Pairs[A].Earlier < Pairs[B].Earlier; });
+  std::vector<bool> Same(Pairs.size(), false);
+  for (size_t Start = 0; Start < Order.size();) {
+    std::map<int32_t, int32_t> Waiting;               // earlier frame: pairs of it still to compare
+    std::map<int32_t, std::vector<size_t>> PairsOfLater; // later frame: its pairs
+    size_t Held = 0, End = Start;
+    int32_t LastLater = 0;
+    for (; End < Order.size(); ++End) {
+      const TFramePair& Pair = Pairs[Order[End]];
+      if (!Waiting.count(Pair.Earlier)) {
+        if (End > Start && Held + BytesOf(Pair.Earlier) > Budget) break;
+        Held += BytesOf(Pair.Earlier);
+      }
+      ++Waiting[Pair.Earlier];
+      PairsOfLater[Pair.Later].push_back(Order[End]);
+      LastLater = std::max(LastLater, Pair.Later);
+    }
+    std::map<int32_t, std::vector<uint8_t>> Pixels; // of the earlier frames read
+    int32_t Next = 0;                               // the next measured frame
+    ForEachSelectedFrame(*Reopen(), Measured.Frames, Comparing, [&](int32_t, const TImageData& Frame) {
+      const int32_t Current = Next++;
+      const TPixelRect& Box = Measured.Boxes[size_t(Current)];
+      const TPixelView View = ViewOf(Frame).Crop(Box.X, Box.Y, Box.Width, Box.Height);
+      if (Waiting.count(Current)) {
+        std::vector<uint8_t>& Copy = Pixels[Current];
+        Copy.resize(BytesOf(Current));
+        for (int32_t Y = 0; Y < Box.Height; ++Y)
+          std::memcpy(Copy.data() + size_t(Y) * size_t(Box.Width) * 4, View.Bits + size_t(Y) * View.Stride,
+                      size_t(Box.Width) * 4);
+      }
+      if (const auto Later = PairsOfLater.find(Current); Later != PairsOfLater.end())
+        for (size_t Pair : Later->second) {
+          const int32_t Earlier = Pairs[Pair].Earlier;
+          const TPixelRect& EarlierBox = Measured.Boxes[size_t(Earlier)];
+          const TPixelView Kept{Pixels[Earlier].data(), size_t(EarlierBox.Width) * 4, EarlierBox.Width,
+                                EarlierBox.Height};
+          Same[Pair] = EarlierBox == Box && SamePixels(Kept, View);
+          if (--Waiting[Earlier] == 0) Pixels.erase(Earlier);
+        }
+      return Current < LastLater;
+    });
+    if (Next <= LastLater) RaiseImagingError("The frames could not be read again as they were measured.", {});
+    Start = End;
+  }
+  return Same;
+}
+
+// The cells of the measured frames: each its own, or with duplicates merged, one for every set of
+// frames with the same pixels, confirmed while holding no more pixels than one sheet of the
+// proposed packing.
+TFrameCells PlaceInCells(const TFrameSourceOpener& Reopen, const TMeasuredFrames& Measured,
+                         const TSheetOptions& Options) {
+  std::vector<int32_t> FirstOf(Measured.Frames.size());
+  std::iota(FirstOf.begin(), FirstOf.end(), 0);
+  if (!Options.MergeDuplicates) return CellsOf(FirstOf);
+  FirstOf = FindRepeatedFrames(Measured.Prints, [&](const std::vector<int32_t>& Proposed,
+                                                    const std::vector<TFramePair>& Pairs) {
+    size_t Budget = 0;
+    for (const TSheetSize& Size : PackCells(Measured, CellsOf(Proposed), Options).Sheets)
+      Budget = std::max(Budget, size_t(Size.Width) * size_t(Size.Height) * 4);
+    return ComparePairs(Reopen, Measured, Pairs, Budget, Options);
+  });
+  return CellsOf(FirstOf);
+}
+
+// Paints the cells placed on sheet Sheet into Pixels (its rows, A8R8G8B8) from one read of Source;
 // ReadAll: every measured frame is read (the source's problems are then all known), not only up
 // to the sheet's last.
-void PaintSheet(TFrameSource& Source, const TMeasuredFrames& Measured, const TPackedSheets& Packed, int32_t Sheet,
-                bool ReadAll, const TSheetOptions& Options, uint8_t* Pixels, size_t Stride) {
+void PaintSheet(TFrameSource& Source, const TMeasuredFrames& Measured, const TFrameCells& Cells,
+                const TPackedSheets& Packed, int32_t Sheet, bool ReadAll, const TSheetOptions& Options, uint8_t* Pixels,
+                size_t Stride) {
   const TCellPainter Painter{Options.Scale, Options.Extrude};
-  size_t Left = 0; // frames of this sheet still to paint
+  size_t Left = 0; // cells of this sheet still to paint
   for (const TPackedSlot& Slot : Packed.Slots) Left += Slot.Sheet == Sheet;
   size_t Next = 0; // the next measured frame
   ForEachSelectedFrame(Source, Measured.Frames, Options, [&](int32_t, const TImageData& Frame) {
-    const TPackedSlot& Slot = Packed.Slots[Next];
-    const TPixelRect& Box = Measured.Boxes[Next];
-    ++Next;
-    if (Slot.Sheet != Sheet) return true;
+    const size_t Current = Next++;
+    const int32_t Cell = Cells.CellOf[Current];
+    const TPackedSlot& Slot = Packed.Slots[size_t(Cell)];
+    if (Cells.CellFrames[size_t(Cell)] != int32_t(Current) || Slot.Sheet != Sheet) return Left > 0 || ReadAll;
     ImagingAssert(Left > 0);
+    const TPixelRect& Box = Measured.Boxes[Current];
     const TPixelView View = ViewOf(Frame).Crop(Box.X, Box.Y, Box.Width, Box.Height);
     uint8_t* Row = Pixels + size_t(Slot.Y) * Stride + size_t(Slot.X) * 4;
     for (int32_t Y = 0; Y < Painter.SlotHeight(View); ++Y, Row += Stride) Painter.PaintRow(View, Y, Row);
@@ -75,10 +193,8 @@ TSheetResult RenderPackedSheets(TFrameSource& Source, const std::vector<int32_t>
   }
   const std::vector<uint32_t> Palette = ChooseSheetPalette(Options.ColorMode, ColorsKnown, Colors);
 
-  std::vector<TSheetSize> SlotSizes;
-  for (const TPixelRect& Box : Measured.Boxes)
-    SlotSizes.push_back({Box.Width * Options.Scale + 2 * Options.Extrude, Box.Height * Options.Scale + 2 * Options.Extrude});
-  const TPackedSheets Packed = PackSheets(SlotSizes, {Options.Spacing, Options.Margin, Options.MaxSize, Options.PowerOfTwo});
+  const TFrameCells Cells = PlaceInCells(Reopen, Measured, Options);
+  const TPackedSheets Packed = PackCells(Measured, Cells, Options);
   for (const TSheetSize& Size : Packed.Sheets) CheckSheetPixelLimit(Size);
 
   const TAnimationInfo& Info = Source.Info();
@@ -87,7 +203,7 @@ TSheetResult RenderPackedSheets(TFrameSource& Source, const std::vector<int32_t>
   Result.Layout.Spacing = Options.Spacing;
   Result.Layout.Margin = Options.Margin;
   Result.Layout.Extrude = Options.Extrude;
-  Result.Layout.FrameCount = int32_t(Measured.Frames.size());
+  Result.Layout.FrameCount = int32_t(Cells.CellFrames.size());
   Result.Layout.CellsPerSheet = Result.Layout.FrameCount;
   Result.Layout.SheetCount = int32_t(Packed.Sheets.size());
   Result.Layout.SheetWidth = Packed.Sheets[0].Width;
@@ -99,23 +215,24 @@ TSheetResult RenderPackedSheets(TFrameSource& Source, const std::vector<int32_t>
     const size_t Stride = size_t(Size.Width) * 4;
     std::vector<uint8_t, THugePageAllocator<uint8_t>> Pixels(Stride * size_t(Size.Height), 0);
     if (Sheet == 0) {
-      PaintSheet(Source, Measured, Packed, Sheet, true, Options, Pixels.data(), Stride);
+      PaintSheet(Source, Measured, Cells, Packed, Sheet, true, Options, Pixels.data(), Stride);
     } else {
       // The frames are read once more for every further sheet: progress counts them once.
       TSheetOptions Again = Options;
       Again.AfterFrame = Options.AfterMeasuredFrame;
-      PaintSheet(*Reopen(), Measured, Packed, Sheet, false, Again, Pixels.data(), Stride);
+      PaintSheet(*Reopen(), Measured, Cells, Packed, Sheet, false, Again, Pixels.data(), Stride);
     }
     std::unique_ptr<TPngRowWriter> Writer =
         StartSheetImage(Streams, Sheet, int32_t(Packed.Sheets.size()), Size, Options, Palette);
     for (int32_t Y = 0; Y < Size.Height; ++Y) Writer->WriteRow(Pixels.data() + size_t(Y) * Stride);
     Writer->Finish();
   }
-  for (size_t Cell = 0; Cell < Measured.Frames.size(); ++Cell) {
-    const TPackedSlot& Slot = Packed.Slots[Cell];
-    Result.PlacedFrames.push_back(Measured.Frames[Cell]);
-    Result.Placements.push_back(PlaceFrame(Info, Options, Measured.Frames[Cell], int32_t(Cell), Slot.Sheet,
-                                           Slot.X + Options.Extrude, Slot.Y + Options.Extrude, Measured.Boxes[Cell]));
+  for (size_t Frame = 0; Frame < Measured.Frames.size(); ++Frame) {
+    const int32_t Cell = Cells.CellOf[Frame];
+    const TPackedSlot& Slot = Packed.Slots[size_t(Cell)];
+    Result.PlacedFrames.push_back(Measured.Frames[Frame]);
+    Result.Placements.push_back(PlaceFrame(Info, Options, Measured.Frames[Frame], Cell, Slot.Sheet,
+                                           Slot.X + Options.Extrude, Slot.Y + Options.Extrude, Measured.Boxes[Frame]));
   }
   return Result;
 }

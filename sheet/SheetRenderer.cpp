@@ -240,7 +240,7 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
                       {Info.Width, Info.Height, Options.Scale, Options.Extrude});
   const std::vector<int32_t> Selected = ResolveFrameSelection(Options.Frames, Info.FrameCount);
   TSheetResult Result;
-  if (Options.Type == TSheetType::Packed && !Options.MergeDuplicates && Reopen) {
+  if (Options.Type == TSheetType::Packed && Reopen) {
     Result = RenderPackedSheets(Source, Selected, Options, Streams, Reopen);
   } else if (Options.Type == TSheetType::Packed || Options.MergeDuplicates) {
     Result = RenderKeptFrameSheets(Source, Selected, Options, Streams);

@@ -31,9 +31,10 @@ TGridRequest GridRequestOf(const TSheetOptions& Options);
 TPlacedFrame PlaceFrame(const TAnimationInfo& Info, const TSheetOptions& Options, int32_t Frame, int32_t Cell,
                         int32_t Sheet, int32_t X, int32_t Y, const TPixelRect& Crop);
 
-// Packed sheets (without merged duplicates) from two passes over the frames: one sheet's pixels and
-// one frame in memory. Reopen gives the sources of the measuring pass and of the sheets after the
-// first; Source is read for the first sheet.
+// Packed sheets from two passes over the frames: one sheet's pixels and one frame in memory.
+// Merged duplicates are found by prints of the frames and confirmed byte for byte by a further
+// read, holding no more pixels than one sheet. Reopen gives the sources of the measuring pass,
+// of the confirmation and of the sheets after the first; Source is read for the first sheet.
 TSheetResult RenderPackedSheets(TFrameSource& Source, const std::vector<int32_t>& Selected,
                                 const TSheetOptions& Options, const TSheetStreams& Streams,
                                 const TFrameSourceOpener& Reopen);

@@ -1,13 +1,16 @@
 // Packed sheets painted from a second read of the frames (one sheet in memory) are the same files,
 // byte for byte, with the same placements, as packed sheets written from the frames kept in
 // memory: over GIFs and animated PNGs, palettes and RGBA, spacing, margins, extrusion, scaling,
-// powers of two, a frame selection and size limits that need several sheets.
+// powers of two, a frame selection and size limits that need several sheets, with and without
+// merged duplicates.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "FrameSource.h"
+#include "RepeatedFrames.h"
 #include "ImagingErrors.h"
 #include "ImagingFileFormats.h"
 #include "ImagingOperations.h"
@@ -41,13 +44,14 @@ TRendered Render(const std::string& File, const TSheetOptions& Options, bool Sec
 }
 
 // An animated PNG of 6 frames of 90 x 70 whose visible part moves and changes size; Colours
-// colours, or noise when 0.
-std::string WriteApng(const std::string& FileName, uint32_t Colours) {
+// colours, or noise when 0. The frames repeat every Period frames.
+std::string WriteApng(const std::string& FileName, uint32_t Colours, size_t Period = 6) {
   TDynImageDataArray Frames(6);
-  uint32_t Seed = 11;
-  for (size_t F = 0; F < Frames.size(); ++F) {
-    CreateImageData(90, 70, TImageFormat::A8R8G8B8, Frames[F]);
-    auto* P = static_cast<uint8_t*>(Frames[F].Bits);
+  for (size_t Frame = 0; Frame < Frames.size(); ++Frame) {
+    const size_t F = Frame % Period;
+    uint32_t Seed = 11 + uint32_t(F);
+    CreateImageData(90, 70, TImageFormat::A8R8G8B8, Frames[Frame]);
+    auto* P = static_cast<uint8_t*>(Frames[Frame].Bits);
     for (int32_t Y = 0; Y < 70; ++Y)
       for (int32_t X = 0; X < 90; ++X, P += 4) {
         Seed = Seed * 1664525u + 1013904223u;
@@ -95,29 +99,56 @@ TEST(PackedSheets, TwoPassesWriteTheSameSheetsAsKeptFrames) {
   TScratchFolder Scratch;
   const std::vector<std::string> Inputs = {SheetFixture("walk.gif"), SheetFixture("stack.gif"),
                                            SheetFixture("previous.gif"), SheetFixture("local-colours.gif"),
-                                           WriteApng(Scratch.File("few.png"), 30), WriteApng(Scratch.File("noise.png"), 0)};
+                                           SheetFixture("repeat.gif"), WriteApng(Scratch.File("few.png"), 30),
+                                           WriteApng(Scratch.File("noise.png"), 0),
+                                           WriteApng(Scratch.File("noise-repeats.png"), 0, 3),
+                                           WriteApng(Scratch.File("few-repeats.png"), 30, 2)};
   int32_t SeveralSheets = 0; // cases that needed more than one sheet
+  int32_t Merged = 0;        // cases where a cell holds several frames
   for (const std::string& Input : Inputs)
-    for (const TPackCase& Case : PackCases) {
-      SCOPED_TRACE(Input + ": " + Case.Name);
-      TSheetOptions Options;
-      Options.Type = TSheetType::Packed;
-      Case.Set(Options);
-      const TRendered Kept = Render(Input, Options, false);
-      const TRendered TwoPass = Render(Input, Options, true);
-      EXPECT_EQ(TwoPass.Error, Kept.Error);
-      EXPECT_EQ(Kept.Error, "");
-      SeveralSheets += Kept.Sheets.size() > 1;
-      ASSERT_EQ(TwoPass.Sheets.size(), Kept.Sheets.size());
-      for (size_t I = 0; I < Kept.Sheets.size(); ++I) EXPECT_TRUE(TwoPass.Sheets[I] == Kept.Sheets[I]) << "sheet " << I;
-      ASSERT_EQ(TwoPass.Placements.size(), Kept.Placements.size());
-      for (size_t I = 0; I < Kept.Placements.size(); ++I) {
-        const TPlacedFrame &A = TwoPass.Placements[I], &B = Kept.Placements[I];
-        EXPECT_TRUE(A.Frame == B.Frame && A.Sheet == B.Sheet && A.Cell == B.Cell && A.X == B.X && A.Y == B.Y &&
-                    A.Width == B.Width && A.Height == B.Height && A.Trimmed == B.Trimmed && A.SourceX == B.SourceX &&
-                    A.SourceY == B.SourceY)
-            << "placement " << I;
+    for (const TPackCase& Case : PackCases)
+      for (bool Merge : {false, true}) {
+        SCOPED_TRACE(Input + ": " + Case.Name + (Merge ? ", duplicates merged" : ""));
+        TSheetOptions Options;
+        Options.Type = TSheetType::Packed;
+        Options.MergeDuplicates = Merge;
+        Case.Set(Options);
+        const TRendered Kept = Render(Input, Options, false);
+        const TRendered TwoPass = Render(Input, Options, true);
+        EXPECT_EQ(TwoPass.Error, Kept.Error);
+        EXPECT_EQ(Kept.Error, "");
+        SeveralSheets += Kept.Sheets.size() > 1;
+        Merged += !Kept.Placements.empty() && Kept.Placements.back().Cell + 1 < int32_t(Kept.Placements.size());
+        ASSERT_EQ(TwoPass.Sheets.size(), Kept.Sheets.size());
+        for (size_t I = 0; I < Kept.Sheets.size(); ++I) EXPECT_TRUE(TwoPass.Sheets[I] == Kept.Sheets[I]) << "sheet " << I;
+        ASSERT_EQ(TwoPass.Placements.size(), Kept.Placements.size());
+        for (size_t I = 0; I < Kept.Placements.size(); ++I) {
+          const TPlacedFrame &A = TwoPass.Placements[I], &B = Kept.Placements[I];
+          EXPECT_TRUE(A.Frame == B.Frame && A.Sheet == B.Sheet && A.Cell == B.Cell && A.X == B.X && A.Y == B.Y &&
+                      A.Width == B.Width && A.Height == B.Height && A.Trimmed == B.Trimmed && A.SourceX == B.SourceX &&
+                      A.SourceY == B.SourceY)
+              << "placement " << I;
+        }
       }
-    }
   EXPECT_GE(SeveralSheets, 3);
+  EXPECT_GE(Merged, 10);
+}
+
+// Frames whose prints are all equal are merged only where their pixels are: each joins the first
+// frame with its pixels, and no pair is asked about twice.
+TEST(PackedSheets, EqualPrintsAreMergedOnlyWhereThePixelsAreTheSame) {
+  const std::vector<int> Pixels = {7, 4, 7, 9, 4, 7, 9, 1};
+  const std::vector<TFramePrint> Prints(Pixels.size(), TFramePrint{{0, 0, 2, 2}, 42, 43});
+  std::set<std::pair<int32_t, int32_t>> Asked;
+  const std::vector<int32_t> FirstOf =
+      FindRepeatedFrames(Prints, [&](const std::vector<int32_t>&, const std::vector<TFramePair>& Pairs) {
+        std::vector<bool> Same;
+        for (const TFramePair& Pair : Pairs) {
+          EXPECT_LT(Pair.Earlier, Pair.Later);
+          EXPECT_TRUE(Asked.insert({Pair.Earlier, Pair.Later}).second) << Pair.Earlier << ", " << Pair.Later;
+          Same.push_back(Pixels[size_t(Pair.Earlier)] == Pixels[size_t(Pair.Later)]);
+        }
+        return Same;
+      });
+  EXPECT_EQ(FirstOf, (std::vector<int32_t>{0, 1, 0, 3, 1, 0, 3, 7}));
 }
