@@ -6,8 +6,29 @@
 #include "LoadedFrameSource.h"
 #include "StreamFrameSource.h"
 
+namespace {
+
+// Called while E is being handled. Messages of the core name the file already; the name is added
+// only where they do not, and the error keeps its type where it does.
+[[noreturn]] void RaiseNamingFile(const EBaseException& E, const std::string& FileName) {
+  if (E.Message().find(FileName) != std::string::npos) throw;
+  throw EImagingError(FormatText("Cannot read \"%s\": %s", {FileName, E.Message()}));
+}
+
+} // namespace
+
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules) {
-  auto Content = std::make_shared<TFileContent>(FileName);
+  std::shared_ptr<TFileContent> Content;
+  try {
+    Content = std::make_shared<TFileContent>(FileName);
+  } catch (const EBaseException& E) {
+    RaiseNamingFile(E, FileName);
+  }
+  return OpenFrameSource(std::move(Content), FileName, Rules);
+}
+
+std::unique_ptr<TFrameSource> OpenFrameSource(std::shared_ptr<TFileContent> Content, const std::string& FileName,
+                                              TGifRules Rules) {
   try {
     TIOHandle Handle = Content->NewHandle();
     TImageFileFormat* Format = DetectHandleFormat(TFileContent::IO(), Handle, FileName);
@@ -24,9 +45,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifR
     if (Source->Info().FrameCount == 0) RaiseImagingError("The file holds no image.", {});
     return Source;
   } catch (const EBaseException& E) {
-    // Messages of the core name the file already; add it only where they do not.
-    if (E.Message().find(FileName) != std::string::npos) throw;
-    throw EImagingError(FormatText("Cannot read \"%s\": %s", {FileName, E.Message()}));
+    RaiseNamingFile(E, FileName);
   }
 }
 

@@ -80,5 +80,12 @@ protected:
 // EImagingError naming the file when it cannot be read or holds no frame.
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules = TGifRules::Browser);
 
+class TFileContent;
+// The same over bytes already read from FileName: a reader that goes back to the first frame
+// opens a new source this way, on the very bytes it read before. Formats without a frame stream
+// are loaded from FileName again.
+std::unique_ptr<TFrameSource> OpenFrameSource(std::shared_ptr<TFileContent> Content, const std::string& FileName,
+                                              TGifRules Rules = TGifRules::Browser);
+
 // The delay the sheet data reports for frame Index: the file's own, or 100 ms when it has none.
 int32_t FrameDurationMs(const TAnimationInfo& Info, int32_t Index);

@@ -1,6 +1,6 @@
 #include "ImagingCoreLock.h"
 
-std::mutex& ImagingCoreMutex() {
-  static std::mutex Mutex;
+TImagingCoreMutex& ImagingCoreMutex() {
+  static TImagingCoreMutex Mutex;
   return Mutex;
 }

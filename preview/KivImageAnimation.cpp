@@ -14,7 +14,7 @@
 #include "ImagingCoreLock.h"
 #include "ImagingFmx.h"
 #include "ImagingStreams.h"
-#include "PreviewLoader.h"
+#include "PreviewAnimation.h"
 #include "RcDataResources.h"
 
 namespace {
@@ -34,7 +34,7 @@ TImageCache& Cache() {
 
 std::shared_ptr<TPreviewAnimation> FindCached(const std::string& Key) {
   for (const auto& Entry : Cache())
-    if (auto Animation = Entry.lock(); Animation && Animation->Image.FileID == Key)
+    if (auto Animation = Entry.lock(); Animation && Animation->FileID == Key)
       return Animation;
   return nullptr;
 }
@@ -49,8 +49,9 @@ QMetaProperty FindPropertyIgnoringCase(const QObject& Object, const QByteArray& 
   return {};
 }
 
-// Resources are small and built in: they load at once, on the interface thread.
-void LoadFromResource(TMultiImage& Image, const QString& ResourcePath) {
+// Resources are small and built in: they load at once, on the interface thread, and are kept
+// whole.
+void LoadFromResource(TPreviewAnimation& Animation, const QString& ResourcePath) {
   QFile Resource(ResourcePath);
   if (!Resource.open(QIODevice::ReadOnly))
     return;
@@ -58,13 +59,16 @@ void LoadFromResource(TMultiImage& Image, const QString& ResourcePath) {
   TMemoryStream Stream;
   Stream.WriteBuffer(Bytes.constData(), Bytes.size());
   Stream.SetPosition(0);
-  std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
+  TMultiImage Image;
+  std::lock_guard Lock(ImagingCoreMutex());
   Image.LoadMultiFromStream(&Stream);
+  Animation.KeepImages(Image.DataArray());
 }
 
 } // namespace
 
-TKivImageAnimation::TKivImageAnimation(QObject* AOwner) : QAbstractAnimation(AOwner) {
+TKivImageAnimation::TKivImageAnimation(QObject* AOwner)
+    : QAbstractAnimation(AOwner), FFrameBudget(TPreviewAnimation::DefaultFrameBudget) {
   setLoopCount(-1);
   FLoader = new QThreadPool(this);
   FLoader->setMaxThreadCount(1);
@@ -78,7 +82,7 @@ TKivImageAnimation::~TKivImageAnimation() {
   ImageRef = nullptr;
 }
 
-const TMultiImage* TKivImageAnimation::AttachedImage() const { return ImageRef ? &ImageRef->Image : nullptr; }
+TPreviewAnimation* TKivImageAnimation::AttachedAnimation() const { return ImageRef.get(); }
 
 const TAnimationInfo* TKivImageAnimation::AttachedInfo() const {
   return ImageRef && ImageRef->Info.FrameCount > 0 ? &ImageRef->Info : nullptr;
@@ -167,10 +171,9 @@ void TKivImageAnimation::AttachImage() {
     return;
   }
   if (QString Resource = FindRcDataResource(Key); !Resource.isEmpty()) {
-    auto Animation = std::make_shared<TPreviewAnimation>();
-    Animation->Image.FileID = Key;
+    auto Animation = std::make_shared<TPreviewAnimation>(Key);
     try {
-      LoadFromResource(Animation->Image, Resource);
+      LoadFromResource(*Animation, Resource);
     } catch (...) {
       // A resource that cannot be read shows nothing, like a file that cannot.
     }
@@ -182,8 +185,9 @@ void TKivImageAnimation::AttachImage() {
   IsStream = false;
   FLoading = true;
   const unsigned Ticket = FLoadTicket;
-  FLoader->start([this, Ticket, Key] {
-    std::shared_ptr<TPreviewAnimation> Animation = LoadPreviewAnimation(Key);
+  FLoader->start([this, Ticket, Key, Budget = FFrameBudget] {
+    auto Animation = std::make_shared<TPreviewAnimation>(Key, Budget);
+    Animation->LoadFile();
     QMetaObject::invokeMethod(
         this, [this, Ticket, Animation] { FinishLoading(Ticket, Animation); }, Qt::QueuedConnection);
   });
@@ -194,7 +198,7 @@ void TKivImageAnimation::FinishLoading(unsigned Ticket, std::shared_ptr<TPreview
     return; // another name was set meanwhile; this image goes with the last reference
   FLoading = false;
   // Another component may have loaded the same file meanwhile; both show one copy.
-  if (auto Cached = FindCached(Animation->Image.FileID))
+  if (auto Cached = FindCached(Animation->FileID))
     Animation = std::move(Cached);
   else
     Cache().push_back(Animation);
@@ -220,19 +224,15 @@ void TKivImageAnimation::ShowCurrentFrame() {
   QMetaProperty Property = FindPropertyIgnoringCase(*FInstance, FPath);
   if (!Property.isValid() || Property.metaType().id() != QMetaType::QImage)
     return;
-  if (ImageRef == nullptr || ImageRef->Image.DataArray().empty())
+  if (ImageRef == nullptr || ImageRef->FrameCount() == 0)
     return;
-  const TDynImageDataArray& Frames = ImageRef->Image.DataArray();
-  const int Index = FFrameEnds.size() == Frames.size()
-                        ? FrameIndexAtTime(FFrameEnds, FNormalizedTime)
-                        : FrameIndexAt(static_cast<int>(Frames.size()), static_cast<float>(FNormalizedTime));
-  QImage Bitmap = Property.read(FInstance).value<QImage>();
-  try {
-    ImageDataToDisplayBitmap(Frames[static_cast<size_t>(Index)], Bitmap);
-  } catch (...) {
-    return; // a frame that cannot be shown leaves the previous picture in place
-  }
-  Property.write(FInstance, Bitmap);
+  const int Count = ImageRef->FrameCount();
+  const int Index = FFrameEnds.size() == size_t(Count) ? FrameIndexAtTime(FFrameEnds, FNormalizedTime)
+                                                       : FrameIndexAt(Count, static_cast<float>(FNormalizedTime));
+  // A frame that cannot be had now leaves the previous picture in place. The bitmap is shared
+  // with the kept frame, not copied.
+  if (const QImage* Bitmap = ImageRef->Frame(Index))
+    Property.write(FInstance, *Bitmap);
 }
 
 void InitKivImageAnimation() { Cache(); }

@@ -2,8 +2,9 @@
 // can load) inside an image control: on every tick it writes the frame that belongs to the
 // current animation time into a QImage property of its parent, by default the one named
 // "bitmap". A file plays at its own delays: one pass lasts their sum. Files load on a worker
-// thread; a loaded image is shared through a process-wide cache by every component showing it,
-// and its frames are released once no component shows it any more.
+// thread; a loaded animation is shared through a process-wide cache by every component showing
+// it, keeps its frames within a budget (decoding the others again as they are shown), and lets
+// them go once no component shows it any more.
 #pragma once
 
 #include <QAbstractAnimation>
@@ -17,9 +18,8 @@
 #include "FrameTiming.h"
 
 class QThreadPool;
-class TMultiImage;
+class TPreviewAnimation;
 struct TAnimationInfo;
-struct TPreviewAnimation;
 
 class TKivImageAnimation : public QAbstractAnimation {
   Q_OBJECT
@@ -57,14 +57,18 @@ public:
 
   // Share of Duration elapsed in the current pass, 0 to 1.
   double NormalizedTime() const { return FNormalizedTime; }
-  // The cached image being played, or null before the first name was attached and while a file
-  // loads.
-  const TMultiImage* AttachedImage() const;
+  // The cached animation being played, or null before the first name was attached and while a
+  // file loads.
+  TPreviewAnimation* AttachedAnimation() const;
   // The file's delays and loop count, when the image came from a file and loaded.
   const TAnimationInfo* AttachedInfo() const;
   // Why the last file could not be loaded; empty after a successful load.
   QString LoadError() const;
   bool Loading() const { return FLoading; }
+  // Bytes of composed frames an animation loaded from now on keeps at most (frames beyond are
+  // decoded again when shown again); 64 MiB unless set.
+  int64_t FrameBudget() const { return FFrameBudget; }
+  void SetFrameBudget(int64_t Bytes) { FFrameBudget = Bytes; }
   // Blocks until a file being loaded is attached (for tests and for a caller that cannot go on
   // without the frames).
   void WaitUntilLoaded();
@@ -109,6 +113,7 @@ private:
   bool FLoop = true;
   bool FEnabled = false;
   double FNormalizedTime = 0;
+  int64_t FFrameBudget;
 };
 
 // Start-up and shutdown of this module: the image cache is created and destroyed.

@@ -70,7 +70,7 @@ TScopedEnv::~TScopedEnv() {
 
 void WriteColourGif(const std::string& Path, const std::vector<uint32_t>& Colours,
                     const std::vector<int>& DelaysMs, int32_t Loops, int32_t Width, int32_t Height) {
-  std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
+  std::lock_guard Lock(ImagingCoreMutex());
   TDynImageDataArray Frames(Colours.size());
   SharedMetadata->ClearMetaItemsForSaving();
   for (size_t Index = 0; Index < Colours.size(); ++Index) {
@@ -92,7 +92,7 @@ void WriteColourApng(const std::string& Path, const std::vector<uint32_t>& Colou
                      const std::vector<int>& DelaysMs) {
   const std::string Gif = Path + ".source.gif";
   WriteColourGif(Gif, Colours, DelaysMs);
-  std::lock_guard<std::mutex> Lock(ImagingCoreMutex());
+  std::lock_guard Lock(ImagingCoreMutex());
   TDynImageDataArray Frames;
   const bool Converted = LoadImageDataArrayFromFile(Gif, Frames) && SaveImageDataArrayToFile(Path, Frames);
   ReleaseImageDataArray(Frames);

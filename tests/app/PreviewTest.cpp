@@ -2,14 +2,16 @@
 
 #include <QImage>
 #include <QWidget>
+#include <mutex>
 #include <vector>
 
 #include "AppTestSupport.h"
 #include "Controls.h"
-#include "ImagingClasses.h"
+#include "ImagingCoreLock.h"
 #include "ImagingFmx.h"
 #include "FrameSource.h"
 #include "KivImageAnimation.h"
+#include "PreviewAnimation.h"
 
 namespace {
 
@@ -60,23 +62,30 @@ TEST_F(AnimationTest, DefaultsOfTheComponent) {
   EXPECT_TRUE(Animation->Loop());
   EXPECT_DOUBLE_EQ(Animation->Duration(), 0.8);
   EXPECT_FALSE(Animation->Enabled());
-  EXPECT_EQ(Animation->AttachedImage(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation(), nullptr);
 }
 
 TEST_F(AnimationTest, DrawsTheFrameOfTheCurrentTimeIntoTheParentsBitmap) {
   Animation->SetDuration(1);
   Animation->SetFileName(QString::fromStdString(Walk));
   Animation->WaitUntilLoaded();
-  ASSERT_NE(Animation->AttachedImage(), nullptr);
-  ASSERT_EQ(Animation->AttachedImage()->ImageCount(), 6);
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  ASSERT_EQ(Animation->AttachedAnimation()->FrameCount(), 6);
+  std::vector<QImage> Whole;
+  {
+    std::lock_guard Lock(ImagingCoreMutex());
+    std::unique_ptr<TFrameSource> Source = OpenFrameSource(Walk);
+    const TImageData* Frame = nullptr;
+    while (Source->NextFrame(Frame))
+      ImageDataToDisplayBitmap(*Frame, Whole.emplace_back());
+  }
+  ASSERT_EQ(Whole.size(), 6u);
   for (auto [Time, Frame] : {std::pair{0.0, 0}, {0.55, 3}, {0.99, 5}}) {
     SCOPED_TRACE(Time);
     ShowAt(Time);
     ASSERT_EQ(Control.Bitmap().size(), QSize(64, 48));
     EXPECT_EQ(DiscColour(Control.Bitmap(), Frame) >> 24, 0xFFu);
-    QImage Expected;
-    ImageDataToDisplayBitmap(Animation->AttachedImage()->DataArray()[Frame], Expected);
-    EXPECT_EQ(Control.Bitmap(), Expected);
+    EXPECT_EQ(Control.Bitmap(), Whole[size_t(Frame)]);
   }
 }
 
@@ -84,13 +93,13 @@ TEST_F(AnimationTest, SameNameLoadsOnceOtherLetterCaseLoadsAgain) {
   const int Before = ImageAnimationCacheCount();
   Animation->SetFileName(QString::fromStdString(Walk));
   Animation->WaitUntilLoaded();
-  const TMultiImage* First = Animation->AttachedImage();
+  const TPreviewAnimation* First = Animation->AttachedAnimation();
   Animation->SetFileName(QString::fromStdString(Walk));
-  EXPECT_EQ(Animation->AttachedImage(), First);
+  EXPECT_EQ(Animation->AttachedAnimation(), First);
 
   TKivImageAnimation Other(&Control);
   Other.SetFileName(QString::fromStdString(Walk));
-  EXPECT_EQ(Other.AttachedImage(), First) << "a second component finds the cached image";
+  EXPECT_EQ(Other.AttachedAnimation(), First) << "a second component finds the cached image";
   const int AfterFirstName = ImageAnimationCacheCount();
   EXPECT_LE(AfterFirstName, Before + 1);
 
@@ -99,7 +108,7 @@ TEST_F(AnimationTest, SameNameLoadsOnceOtherLetterCaseLoadsAgain) {
   Other.SetFileName(OtherCase);
   Other.WaitUntilLoaded();
   EXPECT_EQ(ImageAnimationCacheCount(), AfterFirstName + 1);
-  EXPECT_NE(Other.AttachedImage(), First);
+  EXPECT_NE(Other.AttachedAnimation(), First);
 }
 
 TEST_F(AnimationTest, ResourceNameLoadsTheBuiltInAnimation) {
@@ -110,8 +119,8 @@ TEST_F(AnimationTest, ResourceNameLoadsTheBuiltInAnimation) {
 
   Animation->SetFileName("walkgif"); // resource names match without regard to case
   EXPECT_TRUE(Animation->IsStream);
-  ASSERT_NE(Animation->AttachedImage(), nullptr);
-  EXPECT_EQ(Animation->AttachedImage()->ImageCount(), 6);
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation()->FrameCount(), 6);
   ShowAt(0.0);
   EXPECT_EQ(Control.Bitmap().size(), QSize(64, 48));
 }
@@ -125,8 +134,8 @@ TEST_F(AnimationTest, MissingFileLeavesAnEmptyCacheEntrySaysWhyAndDrawsNothing) 
   EXPECT_TRUE(Animation->LoadError().contains("missing.gif")) << Animation->LoadError().toStdString();
   EXPECT_FALSE(Animation->IsStream);
   EXPECT_EQ(ImageAnimationCacheCount(), Before + 1);
-  ASSERT_NE(Animation->AttachedImage(), nullptr);
-  EXPECT_EQ(Animation->AttachedImage()->ImageCount(), 0);
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation()->FrameCount(), 0);
   ShowAt(0.5);
   EXPECT_TRUE(Control.Bitmap().isNull());
 }
@@ -219,12 +228,12 @@ TEST_F(AnimationTest, AnotherFileReleasesTheFramesOfThePreviousOne) {
   Animation->WaitUntilLoaded();
   EXPECT_EQ(ImageAnimationCacheCount(), Before + 1);
   Animation->SetFileName(QString::fromStdString(Second));
-  EXPECT_EQ(Animation->AttachedImage(), nullptr) << "nothing is held while the next file loads";
+  EXPECT_EQ(Animation->AttachedAnimation(), nullptr) << "nothing is held while the next file loads";
   EXPECT_EQ(ImageAnimationCacheCount(), Before);
   Animation->WaitUntilLoaded();
   EXPECT_EQ(ImageAnimationCacheCount(), Before + 1);
-  ASSERT_NE(Animation->AttachedImage(), nullptr);
-  EXPECT_EQ(Animation->AttachedImage()->ImageCount(), 1);
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation()->FrameCount(), 1);
 }
 
 // A file set while another still loads: only the last one is attached.
@@ -240,8 +249,8 @@ TEST_F(AnimationTest, OnlyTheLastFileSetIsAttached) {
   Animation->SetFileName(QString::fromStdString(Second));
   Animation->WaitUntilLoaded();
   EXPECT_EQ(LoadedSignals, 1);
-  ASSERT_NE(Animation->AttachedImage(), nullptr);
-  EXPECT_EQ(Animation->AttachedImage()->ImageCount(), 2);
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation()->FrameCount(), 2);
 }
 
 // Enlarged pixels stay sharp: a 2 x 1 picture drawn 100 pixels wide has no blended column.

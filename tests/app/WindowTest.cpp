@@ -35,6 +35,7 @@
 #include "ImageMagickTool.h"
 #include "ConversionFiles.h"
 #include "KivImageAnimation.h"
+#include "PreviewAnimation.h"
 #include "Main.h"
 
 // Readable QStrings in failure messages.
@@ -455,8 +456,8 @@ TEST_F(WindowTest, DroppedAnimatedPngIsPreviewedAndConverted) {
   Drop({Q(AnimatedPng)});
   auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
   Animation->WaitUntilLoaded();
-  ASSERT_NE(Animation->AttachedImage(), nullptr);
-  EXPECT_EQ(Animation->AttachedImage()->ImageCount(), 3);
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation()->FrameCount(), 3);
   Start();
   // The sheet cannot take the animation's own name.
   EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "anim-sheet.png\""));
