@@ -49,6 +49,20 @@ std::unique_ptr<TFrameSource> OpenFrameSource(std::shared_ptr<TFileContent> Cont
   }
 }
 
+int32_t AnnouncedFrameCount(const std::string& FileName) {
+  std::shared_ptr<TFileContent> Content;
+  try {
+    Content = std::make_shared<TFileContent>(FileName);
+    TIOHandle Handle = Content->NewHandle();
+    TImageFileFormat* Format = DetectHandleFormat(TFileContent::IO(), Handle, FileName);
+    if (!Format) RaiseImagingError("\"%s\" is not an animation or image this program can read.", {FileName});
+    const std::unique_ptr<TAnimationFrameStream> Stream = Format->OpenFrameStream(TFileContent::IO(), Handle, TGifRules::Browser);
+    return Stream ? Stream->FrameCount() : 0;
+  } catch (const EBaseException& E) {
+    RaiseNamingFile(E, FileName);
+  }
+}
+
 std::string FrameProblemText(const TFrameProblem& Problem, const std::string& FileName) {
   const size_t Slash = FileName.find_last_of('/');
   const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);

@@ -80,6 +80,11 @@ protected:
 // EImagingError naming the file when it cannot be read or holds no frame.
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules = TGifRules::Browser);
 
+// The number of frames FileName announces, from its structure alone, as `tessary info` tells it:
+// no pixel is decoded, so frames found broken later are still counted. 0 for a format without a
+// frame stream, whose frames only a whole load would count. Raises EImagingError as OpenFrameSource.
+int32_t AnnouncedFrameCount(const std::string& FileName);
+
 class TFileContent;
 // The same over bytes already read from FileName: a reader that goes back to the first frame
 // opens a new source this way, on the very bytes it read before. Formats without a frame stream

@@ -8,7 +8,6 @@
 #include <limits>
 #include <unistd.h>
 
-#include "AnimationFileKind.h"
 #include "ConversionFiles.h"
 #include "FrameSelection.h"
 #include "FrameSource.h"
@@ -60,12 +59,11 @@ int FramesReadOf(int32_t Count, const std::vector<TFrameRange>& Selection) {
   return Selected.empty() ? 0 : Selected.back() + 1;
 }
 
-// The same for a file the preview has not read. Known cheaply for a GIF, whose blocks are only
-// walked; 0 (unknown) for other files, which would have to be decoded twice.
+// The same for a file the preview has not read, counted from the file's structure without
+// decoding a pixel; 0 (unknown) for a format whose frames only a whole load would count.
 int FramesToRead(const std::string& Input, const std::vector<TFrameRange>& Selection) {
-  if (!IsGifFile(Input))
-    return 0;
-  return FramesReadOf(OpenFrameSource(Input)->Info().FrameCount, Selection);
+  const int32_t Announced = AnnouncedFrameCount(Input);
+  return Announced > 0 ? FramesReadOf(Announced, Selection) : 0;
 }
 
 // The pixel-count limit asked for one conversion, and the library's own again after it.

@@ -584,6 +584,26 @@ TEST_F(ConversionEdgeTest, BuiltInSettingsReachTheSheetAndItsData) {
   EXPECT_EQ(Host.Progress.back(), (std::pair<int, int>{5, 5}));
 }
 
+// A file the preview has not read (a later file of a batch) is counted from its structure, for a
+// GIF and an animated PNG alike, so the bar knows its length from the start.
+TEST_F(ConversionEdgeTest, ProgressOfAnUnpreviewedFileCountsFramesFromItsStructure) {
+  for (const char* Name : {"three.gif", "three.png"}) {
+    SCOPED_TRACE(Name);
+    const std::string File = SourceFolder + Name;
+    if (std::string(Name).ends_with(".gif"))
+      WriteColourGif(File, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 100, 100});
+    else
+      WriteColourApng(File, {0xFF0000, 0x00FF00, 0x0000FF}, {100, 100, 100});
+    Host.Progress.clear();
+    Workflow.SelectImageFile(File);
+    TConversionSettings Settings;
+    Settings.ColumnValue = 3;
+    Settings.SheetFile = SourceFolder + "sheet.png";
+    ASSERT_TRUE(Workflow.Start(Settings).Succeeded) << Host.Log.back();
+    EXPECT_EQ(Host.Progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  }
+}
+
 TEST_F(ConversionEdgeTest, AnAnimatedPngsSheetTakesANameOfItsOwn) {
   WriteTextFile(SourceFolder + "anim.png", "an animation");
   Workflow.SelectImageFile(SourceFolder + "anim.png");
