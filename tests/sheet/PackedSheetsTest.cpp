@@ -2,13 +2,14 @@
 // byte for byte, with the same placements, as packed sheets written from the frames kept in
 // memory: over GIFs and animated PNGs, palettes and RGBA, spacing, margins, extrusion, scaling,
 // powers of two, a frame selection and size limits that need several sheets, with and without
-// merged duplicates.
+// merged duplicates, and an atlas whose parts share frames.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <set>
 
+#include "AtlasFrameSource.h"
 #include "FrameSource.h"
 #include "RepeatedFrames.h"
 #include "ImagingErrors.h"
@@ -25,12 +26,12 @@ struct TRendered {
   std::string Error;
 };
 
-TRendered Render(const std::string& File, const TSheetOptions& Options, bool SecondSource) {
+TRendered Render(const TFrameSourceOpener& Open, const TSheetOptions& Options, bool SecondSource) {
   TRendered Rendered;
   try {
     std::map<int32_t, TMemoryStream> Streams;
-    const std::unique_ptr<TFrameSource> Source = OpenFrameSource(File);
-    const TFrameSourceOpener Reopen = [&] { return OpenFrameSource(File); };
+    const std::unique_ptr<TFrameSource> Source = Open();
+    const TFrameSourceOpener& Reopen = Open;
     const TSheetResult Result = RenderSpriteSheets(
         *Source, Options, [&](int32_t Sheet, int32_t) -> TStream& { return Streams[Sheet]; },
         SecondSource ? Reopen : TFrameSourceOpener());
@@ -102,7 +103,7 @@ TEST(PackedSheets, TwoPassesWriteTheSameSheetsAsKeptFrames) {
                                            SheetFixture("repeat.gif"), WriteApng(Scratch.File("few.png"), 30),
                                            WriteApng(Scratch.File("noise.png"), 0),
                                            WriteApng(Scratch.File("noise-repeats.png"), 0, 3),
-                                           WriteApng(Scratch.File("few-repeats.png"), 30, 2)};
+                                           WriteApng(Scratch.File("few-repeats.png"), 30, 2), "atlas"};
   int32_t SeveralSheets = 0; // cases that needed more than one sheet
   int32_t Merged = 0;        // cases where a cell holds several frames
   for (const std::string& Input : Inputs)
@@ -113,8 +114,16 @@ TEST(PackedSheets, TwoPassesWriteTheSameSheetsAsKeptFrames) {
         Options.Type = TSheetType::Packed;
         Options.MergeDuplicates = Merge;
         Case.Set(Options);
-        const TRendered Kept = Render(Input, Options, false);
-        const TRendered TwoPass = Render(Input, Options, true);
+        const TFrameSourceOpener Open = [&]() -> std::unique_ptr<TFrameSource> {
+          if (Input != "atlas") return OpenFrameSource(Input);
+          // An atlas of animations that share frames: duplicates across its parts.
+          return std::make_unique<TAtlasFrameSource>(
+              std::vector<TAtlasInput>{{"walk", SheetFixture("walk.gif")}, {"repeat", SheetFixture("repeat.gif")},
+                                       {"again", SheetFixture("walk.gif")}, {"few", Scratch.File("few-repeats.png")}},
+              TGifRules::Browser);
+        };
+        const TRendered Kept = Render(Open, Options, false);
+        const TRendered TwoPass = Render(Open, Options, true);
         EXPECT_EQ(TwoPass.Error, Kept.Error);
         EXPECT_EQ(Kept.Error, "");
         SeveralSheets += Kept.Sheets.size() > 1;
