@@ -1,4 +1,4 @@
-#include "gif/GifBlockWalker.h"
+#include "GifBlockWalker.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // so that area is saved; the library's rules rebuild the canvas as a replay of the earlier frames
 // over the next frame's background colour, so the replay's result is kept up to date as frames
 // go by, with a mask of the pixels the background colour fills.
-#include "gif/GifComposition.h"
+#include "GifComposition.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "ImagingUtility.h"
-#include "gif/GifLzw.h"
+#include "GifLzw.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Copying one image's data sub-blocks out of the input, so the decoder works on memory and
 // never on the (possibly buffered file) input itself.
-#include "gif/GifLzw.h"
+#include "GifLzw.h"
 
 void CollectImageDataBlocks(const TIOTable& IO, TIOHandle Handle, TGifDataBlocks& Dest) {
   const int32_t InputSize = MeasureInput(IO, Handle);

@@ -8,9 +8,9 @@
 #include "ImagingFormatTable.h"
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
-#include "gif/GifComposition.h"
-#include "gif/GifLzw.h"
-#include "gif/GifScan.h"
+#include "GifComposition.h"
+#include "GifLzw.h"
+#include "GifScan.h"
 #include "gif/ImagingGif.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // earlier output instead of a walk down a prefix chain. An entry is the previous string plus
 // the first pixel of the string written after it, and the two lie next to each other in the
 // output, so the run of the new entry is contiguous too.
-#include "gif/GifLzw.h"
+#include "GifLzw.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "gif/GifLzw.h"
+#include "GifLzw.h"
 
 namespace {
 

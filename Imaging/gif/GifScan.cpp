@@ -1,4 +1,4 @@
-#include "gif/GifScan.h"
+#include "GifScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "ImagingErrors.h"
 #include "ImagingFormatTable.h"
 #include "ImagingOptions.h"
-#include "gif/GifBlockWalker.h"
+#include "GifBlockWalker.h"
 
 namespace {
 

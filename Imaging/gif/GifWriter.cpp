@@ -5,8 +5,8 @@
 
 #include "ImagingErrors.h"
 #include "ImagingOperations.h"
-#include "gif/GifLzw.h"
-#include "gif/GifTypes.h"
+#include "GifLzw.h"
+#include "GifTypes.h"
 #include "gif/ImagingGif.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "ImagingErrors.h"
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
-#include "gif/GifBlockWalker.h"
-#include "gif/GifTypes.h"
+#include "GifBlockWalker.h"
+#include "GifTypes.h"
 
 namespace {
 constexpr int32_t SignatureSize = 13; // header and logical screen descriptor

@@ -1,9 +1,9 @@
-#include "png/DeflateStreamEnd.h"
+#include "DeflateStreamEnd.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "png/PngZLib.h"
+#include "PngZLib.h"
 
 namespace ImagingNetworkGraphics {
 

@@ -7,9 +7,9 @@
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "ImagingStartup.h"
-#include "png/PngAnimator.h"
-#include "png/PngLoader.h"
-#include "png/PngSaver.h"
+#include "PngAnimator.h"
+#include "PngLoader.h"
+#include "PngSaver.h"
 
 using namespace ImagingNetworkGraphics;
 

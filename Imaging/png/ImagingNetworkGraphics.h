@@ -2,6 +2,7 @@
 // file-format framework at start-up by RegisterPngFileFormat (ImagingStartup.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +13,6 @@
 #include "ImagingFrameStream.h"
 #include "ImagingIO.h"
 #include "ImagingStreams.h"
-#include "png/PngChunks.h"
 
 // Handler base shared by the PNG family, holding the options common to its members. Booleans
 // are 32-bit option values (0 false, -1 true) because the option registry binds them by address.
@@ -42,7 +42,7 @@ protected:
   void ConvertToSaveable(TImageData& Image, const TImageFormatInfo& Info) override;
   void CheckOptionsValidity() override;
 
-  ImagingNetworkGraphics::TChar8 FSignature{};
+  std::array<uint8_t, 8> FSignature{};
   int32_t FPreFilter = 5;        // 0-4 one filter type for all rows, 5 by colour type, 6 adaptive
   int32_t FCompressLevel = 5;    // zlib level 0-9
   int32_t FLossyCompression = 0; // JPEG-based members only; no writer in this system

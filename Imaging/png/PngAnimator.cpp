@@ -1,4 +1,4 @@
-#include "png/PngAnimator.h"
+#include "PngAnimator.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "png/PngChunkCompressors.h"
+#include "PngChunkCompressors.h"
 
 #include <zlib.h>
 
@@ -10,8 +10,8 @@
 #include <libdeflate.h>
 #endif
 
-#include "png/DeflateStreamEnd.h"
-#include "png/PngZLib.h"
+#include "DeflateStreamEnd.h"
+#include "PngZLib.h"
 
 namespace ImagingNetworkGraphics {
 

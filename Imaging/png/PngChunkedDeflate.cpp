@@ -1,4 +1,4 @@
-#include "png/PngChunkedDeflate.h"
+#include "PngChunkedDeflate.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -18,8 +18,8 @@
 #endif
 
 #include "ImagingHugePages.h"
-#include "png/PngChunkCompressors.h"
-#include "png/PngZLib.h"
+#include "PngChunkCompressors.h"
+#include "PngZLib.h"
 
 namespace ImagingNetworkGraphics {
 

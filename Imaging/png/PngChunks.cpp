@@ -1,4 +1,4 @@
-#include "png/PngChunks.h"
+#include "PngChunks.h"
 
 #include "ImagingUtility.h"
 

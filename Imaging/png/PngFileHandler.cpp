@@ -1,4 +1,4 @@
-#include "png/PngFileHandler.h"
+#include "PngFileHandler.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "png/PngFilterScoresAvx2.h"
+#include "PngFilterScoresAvx2.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

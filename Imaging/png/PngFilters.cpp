@@ -1,9 +1,9 @@
-#include "png/PngFilters.h"
+#include "PngFilters.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "png/PngFilterScoresAvx2.h"
+#include "PngFilterScoresAvx2.h"
 
 // The filters' loops vectorise; on processors with AVX2 a second build of them, picked when the
 // program starts, works on twice the bytes per step.

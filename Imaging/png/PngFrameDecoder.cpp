@@ -7,10 +7,10 @@
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "ImagingUtility.h"
-#include "png/PngFilters.h"
-#include "png/PngInterlace.h"
-#include "png/PngLoader.h"
-#include "png/PngZLib.h"
+#include "PngFilters.h"
+#include "PngInterlace.h"
+#include "PngLoader.h"
+#include "PngZLib.h"
 
 namespace ImagingNetworkGraphics {
 

@@ -6,7 +6,7 @@
 #include "ImagingFormatTable.h"
 #include "ImagingOperations.h"
 #include "ImagingUtility.h"
-#include "png/PngLoader.h"
+#include "PngLoader.h"
 
 namespace ImagingNetworkGraphics {
 

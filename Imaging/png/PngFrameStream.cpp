@@ -9,9 +9,9 @@
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "png/ImagingNetworkGraphics.h"
-#include "png/PngAnimator.h"
-#include "png/PngLoader.h"
-#include "png/PngZLib.h"
+#include "PngAnimator.h"
+#include "PngLoader.h"
+#include "PngZLib.h"
 
 using namespace ImagingNetworkGraphics;
 

@@ -1,4 +1,4 @@
-#include "png/PngInterlace.h"
+#include "PngInterlace.h"
 
 #include <cstring>
 

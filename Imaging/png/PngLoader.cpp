@@ -1,5 +1,5 @@
 // The chunk loop of the PNG family reader: which chunk goes to which frame.
-#include "png/PngLoader.h"
+#include "PngLoader.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include "ImagingErrors.h"
 #include "ImagingUtility.h"
 #include "png/ImagingNetworkGraphics.h"
-#include "png/PngChunkedDeflate.h"
-#include "png/PngChunks.h"
-#include "png/PngFilters.h"
+#include "PngChunkedDeflate.h"
+#include "PngChunks.h"
+#include "PngFilters.h"
 #include "png/PngPaletteMap.h"
 
 namespace PNG = ImagingNetworkGraphics;

@@ -1,4 +1,4 @@
-#include "png/PngSaver.h"
+#include "PngSaver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include "ImagingOptions.h"
 #include "ImagingUtility.h"
 #include "png/ImagingNetworkGraphics.h"
-#include "png/PngChunkedDeflate.h"
-#include "png/PngFilters.h"
-#include "png/PngZLib.h"
+#include "PngChunkedDeflate.h"
+#include "PngFilters.h"
+#include "PngZLib.h"
 
 namespace ImagingNetworkGraphics {
 

@@ -1,4 +1,4 @@
-#include "png/PngZLib.h"
+#include "PngZLib.h"
 
 #include <zlib.h>
 

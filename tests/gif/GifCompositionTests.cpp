@@ -6,7 +6,7 @@
 
 #include "GifTestSupport.h"
 #include "ImagingOperations.h"
-#include "gif/GifComposition.h"
+#include "GifComposition.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "GifTestSupport.h"
 #include "ImagingErrors.h"
 #include "ImagingIO.h"
-#include "gif/GifLzw.h"
+#include "GifLzw.h"
 
 namespace {
 

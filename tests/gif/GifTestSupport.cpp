@@ -6,7 +6,7 @@
 
 #include "ImagingFileFormats.h"
 #include "ImagingIO.h"
-#include "gif/GifBlockWalker.h"
+#include "GifBlockWalker.h"
 
 std::string GifFixturePath(const std::string& Name) {
   return std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/gif/" + Name;

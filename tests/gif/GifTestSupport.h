@@ -11,7 +11,7 @@
 
 #include "CodecTestSupport.h"
 #include "ImagingTypes.h"
-#include "gif/GifTypes.h"
+#include "GifTypes.h"
 #include "gif/ImagingGif.h"
 
 std::string GifFixturePath(const std::string& Name);

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "png/DeflateStreamEnd.h"
-#include "png/PngZLib.h"
+#include "DeflateStreamEnd.h"
+#include "PngZLib.h"
 
 namespace {
 

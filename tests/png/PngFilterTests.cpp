@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "png/PngFilters.h"
+#include "PngFilters.h"
 
 namespace {
 

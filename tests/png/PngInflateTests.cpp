@@ -7,7 +7,7 @@
 #include <random>
 
 #include "PngTestSupport.h"
-#include "png/PngZLib.h"
+#include "PngZLib.h"
 
 namespace {
 

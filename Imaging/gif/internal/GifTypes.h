@@ -1,6 +1,7 @@
 // Vocabulary shared by the phases of the GIF codec: block ids, disposal methods and the
 // per-frame record that the reader fills and the composition consumes.
 #pragma once
+#include "GifInternalOnly.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,6 +2,7 @@
 // position separately, with the left neighbour one pixel ("distance" bytes) back and the byte
 // above taken from the prior row; neighbours left of the row start count as zero.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstdint>
 

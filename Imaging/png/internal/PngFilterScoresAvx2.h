@@ -1,6 +1,7 @@
 // The adaptive filter's scores for rows of 4-byte pixels (RGBA, the sheets' format), worked out
 // with AVX2 on 32 bytes a step, where the portable loop manages eight.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The chunk records of the PNG family (PNG, APNG and the MNG/JNG headers), with their decoding
 // from and encoding to file byte order. In memory every record holds machine-order numbers.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <array>
 #include <cstddef>

@@ -3,6 +3,7 @@
 // count, every delay and the loop count) and notes where each frame's colour table and data
 // start, so frames can then be decoded one at a time.
 #pragma once
+#include "GifInternalOnly.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@
 
 #include "ImagingIO.h"
 #include "ImagingTypes.h"
-#include "gif/GifTypes.h"
+#include "GifTypes.h"
 #include "gif/ImagingGif.h"
 
 struct TGifFrameRecord {

@@ -4,6 +4,7 @@
 // producing output), its final bit is cleared and an empty stored block after it brings the
 // stream to a byte boundary, as a sync flush would.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstddef>
 #include <cstdint>

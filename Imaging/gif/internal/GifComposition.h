@@ -3,12 +3,13 @@
 // background colour, "restore previous" replays earlier frames) or the browsers' (a transparent
 // canvas, "restore previous" gives back the canvas as it was).
 #pragma once
+#include "GifInternalOnly.h"
 
 #include <cstdint>
 #include <memory>
 
 #include "ImagingTypes.h"
-#include "gif/GifTypes.h"
+#include "GifTypes.h"
 #include "gif/ImagingGif.h"
 
 class TGifCanvas {

@@ -1,11 +1,12 @@
 // Composition of animated PNG frames into full canvases, one per animation frame.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <memory>
 #include <vector>
 
 #include "ImagingTypes.h"
-#include "png/PngFileHandler.h"
+#include "PngFileHandler.h"
 
 namespace ImagingNetworkGraphics {
 

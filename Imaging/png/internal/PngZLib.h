@@ -1,6 +1,7 @@
 // The zlib side of the PNG decoder: inflating a frame's IDAT stream piece by piece as its rows
 // are needed. (Deflating is in PngChunkedDeflate.)
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstddef>
 #include <cstdint>

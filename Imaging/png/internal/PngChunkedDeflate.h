@@ -6,13 +6,14 @@
 // however long the stream is; a stream of one chunk is compressed on the caller's thread and
 // starts no thread at all.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "png/PngChunkCompressors.h"
+#include "PngChunkCompressors.h"
 
 namespace ImagingNetworkGraphics {
 

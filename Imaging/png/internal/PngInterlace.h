@@ -1,5 +1,6 @@
 // Adam7, PNG's interlacing: seven passes, each a sub-image of every n-th pixel of every m-th row.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstdint>
 

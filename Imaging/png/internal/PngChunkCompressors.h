@@ -4,6 +4,7 @@
 // flush, or an empty stored block) but the last, which ends the stream, so chunks compressed
 // apart join into one valid stream.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,13 +4,14 @@
 // the input anywhere reads as the trailer. What to do with each image block is left to the
 // subclass: the codec's reader decodes it, the sprite-sheet engine only notes where it is.
 #pragma once
+#include "GifInternalOnly.h"
 
 #include <array>
 #include <cstdint>
 
 #include "ImagingIO.h"
 #include "ImagingTypes.h"
-#include "gif/GifTypes.h"
+#include "GifTypes.h"
 #include "gif/ImagingGif.h"
 
 // An image descriptor and the graphic control in force for it, as read.

@@ -1,12 +1,13 @@
 // Per-call state of a PNG family load or save: the list of frames, each with its own header
 // chunks, colour tables and compressed data.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "png/PngChunks.h"
+#include "PngChunks.h"
 
 class TNetworkGraphicsFileFormat;
 class TMetadata;

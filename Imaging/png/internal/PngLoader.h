@@ -2,6 +2,7 @@
 // into an image (PngFrameDecoder.cpp) and the colour tables, transparency and background applied
 // afterwards (PngFrameSettings.cpp).
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "ImagingIO.h"
 #include "ImagingTypes.h"
-#include "png/PngFileHandler.h"
+#include "PngFileHandler.h"
 
 namespace ImagingNetworkGraphics {
 

@@ -1,13 +1,14 @@
 // Writing PNG and APNG files: every image is filtered and deflated into its frame's buffer, and
 // the whole file is written at the end, so a save that gives up early writes nothing.
 #pragma once
+#include "PngInternalOnly.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "ImagingIO.h"
 #include "ImagingTypes.h"
-#include "png/PngFileHandler.h"
+#include "PngFileHandler.h"
 
 class TMetadata;
 

@@ -1,6 +1,7 @@
 // LZW coding of GIF image data: collecting an image's data sub-blocks, decoding them into an
 // 8-bit index buffer and encoding an index buffer back into sub-blocks.
 #pragma once
+#include "GifInternalOnly.h"
 
 #include <cstdint>
 #include <vector>
