@@ -147,10 +147,11 @@ struct TPngRowWriterOptions {
   size_t CompressionChunkSize = 4 * 1024 * 1024;
 };
 
-// Writes a PNG row by row: signature and header first, then each row filtered (RGBA: the filter
-// that suits the row best; palette indexes: none) and compressed
-// in chunks while the next rows are made, the compressed bytes going out in IDAT chunks; memory
-// holds two rows and a few chunks per thread, whatever the height.
+// Writes a PNG row by row: signature and header first, then each row filtered (RGBA: by bands of
+// about a megabyte, each row the filter that suits it best or every row unfiltered, whichever
+// compresses the band better; palette indexes: none) and compressed in chunks while the next rows
+// are made, the compressed bytes going out in IDAT chunks; memory holds a band and a few chunks
+// per thread, whatever the height.
 class TPngRowWriter {
 public:
   // Out must be positioned at the start of an empty, seekable stream; it is not owned. Raises

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,7 +88,7 @@ public:
   ~TZLibChunkCompressor() override { KeptZLibState = std::move(F); }
 
   void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length, bool Last,
-                std::vector<uint8_t>& Output) override {
+                TChunkRows, std::vector<uint8_t>& Output) override {
     z_stream& Stream = *F.Stream;
     Check(deflateReset(&Stream));
     if (DictionaryLength > 0) Check(deflateSetDictionary(&Stream, Dictionary, uInt(DictionaryLength)));
@@ -132,15 +133,13 @@ struct TLibdeflateState {
 };
 
 // Making the tables for every small image of a batch (the frames command writes thousands) cost
-// more than compressing the images: each thread keeps the state it used last (and the one of the
-// second level, see below).
-thread_local TLibdeflateState KeptLibdeflateState;
-thread_local TLibdeflateState KeptDenseLibdeflateState;
+// more than compressing the images: each thread keeps the engines it used last, one per level.
+constexpr int32_t LibdeflateLevels = 13;
+thread_local std::array<TLibdeflateState, LibdeflateLevels> KeptLibdeflateStates;
 
-// A libdeflate engine at Level, taken from Kept when it is at that level.
-TLibdeflateState TakeLibdeflateState(TLibdeflateState& Kept, int32_t Level) {
-  TLibdeflateState State;
-  if (Kept.Compressor && Kept.Level == Level) State = std::move(Kept);
+// A libdeflate engine at Level, taken from what the thread kept when there is one.
+TLibdeflateState TakeLibdeflateState(int32_t Level) {
+  TLibdeflateState State = std::move(KeptLibdeflateStates[size_t(Level)]);
   if (!State.Compressor) {
     State.Compressor.reset(libdeflate_alloc_compressor(Level));
     State.Level = Level;
@@ -163,51 +162,64 @@ size_t CompressWith(TLibdeflateState& State, const uint8_t* Data, size_t Length)
   return Written;
 }
 
+// The levels for one kind of rows: a chunk is compressed at Level, and again at DenseLevel (when
+// above 0) if Level shrank it below 1/DenseRatio of its size; a chunk under a megabyte goes to
+// DenseLevel straight away (the time saved there is a few milliseconds, and level 6 wrote 0.6 %
+// more bytes on the small photo-like sheet).
+//
+// Filtered RGBA: flat-coloured sheets gain from a longer match search (level 8 writes 4 % fewer
+// bytes than level 6 on the cartoon RGBA sheet of bench/whole_process.sh, where level 6 writes
+// more than ImageMagick) and compress fast at any level; photo-like rows do not shrink below a
+// quarter, and there level 8 takes twice level 6's time for no fewer bytes.
+// Unfiltered RGBA (GIF frames of many colours, bench/whole_process/make_photo_inputs.sh): deflate
+// finds long matches everywhere, which makes the higher levels slow: on the photo-like RGBA sheet
+// level 4 writes 1.002 times level 6's bytes in 0.55 times its time, level 8 0.96 times them in
+// 3.2 times its time; level 2 writes 1.05 times them in 0.4 times its time.
+struct TLibdeflatePlan {
+  int32_t Level = 0;
+  int32_t DenseLevel = 0;
+  size_t DenseRatio = 4;
+};
+
 // libdeflate compresses a whole buffer into a complete stream and takes no dictionary: each chunk
 // starts afresh (chunks are megabytes, so matches lost at their starts cost a fraction of a per
 // cent), and a chunk other than the last is made to go on (DeflateStreamEnd.h).
-//
-// DenseLevel, when above 0: a chunk that Level shrinks below a quarter of its size is compressed
-// again at DenseLevel. Flat-coloured sheets gain from a longer match search (level 8 writes 4 %
-// fewer bytes than level 6 on the cartoon RGBA sheet of bench/whole_process.sh, where level 6
-// writes more than ImageMagick) and compress fast at any level; photo-like rows do not shrink
-// that far, and there level 8 takes twice level 6's time for no fewer bytes (1.0001 times them
-// on the photo-like RGBA sheet of bench/whole_process/make_photo_inputs.sh). A chunk under a
-// megabyte goes to DenseLevel straight away: the time saved there is a few milliseconds, and
-// level 6 wrote 0.6 % more bytes on the small photo-like sheet.
 class TLibdeflateChunkCompressor : public TChunkCompressor {
 public:
-  explicit TLibdeflateChunkCompressor(int32_t Level, int32_t DenseLevel = 0)
-      : F(TakeLibdeflateState(KeptLibdeflateState, Level)), FDenseLevel(DenseLevel) {}
+  TLibdeflateChunkCompressor(TLibdeflatePlan Filtered, TLibdeflatePlan Unfiltered)
+      : FFiltered(Filtered), FUnfiltered(Unfiltered) {}
   ~TLibdeflateChunkCompressor() override {
-    KeptLibdeflateState = std::move(F);
-    if (FDense.Compressor) KeptDenseLibdeflateState = std::move(FDense);
+    for (TLibdeflateState& State : FStates)
+      if (State.Compressor) KeptLibdeflateStates[size_t(State.Level)] = std::move(State);
   }
 
-  void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last,
+  void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last, TChunkRows Rows,
                 std::vector<uint8_t>& Output) override {
     constexpr size_t SmallChunk = 1024 * 1024;
-    TLibdeflateState* Used = &F;
-    size_t Written = 0;
-    bool Dense = FDenseLevel > 0 && Length < SmallChunk;
-    if (!Dense) {
-      Written = CompressWith(F, Data, Length);
-      Dense = FDenseLevel > 0 && Written < Length / 4;
-    }
-    if (Dense) {
-      if (!FDense.Compressor) FDense = TakeLibdeflateState(KeptDenseLibdeflateState, FDenseLevel);
-      Used = &FDense;
-      Written = CompressWith(FDense, Data, Length);
+    const TLibdeflatePlan& Plan = Rows == TChunkRows::Unfiltered ? FUnfiltered : FFiltered;
+    const bool Dense = Plan.DenseLevel > 0;
+    int32_t Level = Dense && Length < SmallChunk ? Plan.DenseLevel : Plan.Level;
+    size_t Written = CompressWith(State(Level), Data, Length);
+    if (Dense && Level != Plan.DenseLevel && Written < Length / Plan.DenseRatio) {
+      Level = Plan.DenseLevel;
+      Written = CompressWith(State(Level), Data, Length);
     }
     const size_t Start = Output.size();
-    Output.insert(Output.end(), Used->Room.get(), Used->Room.get() + Written);
+    const uint8_t* Compressed = State(Level).Room.get();
+    Output.insert(Output.end(), Compressed, Compressed + Written);
     if (!Last) ContinueDeflateStream(Output, Start);
   }
 
 private:
-  TLibdeflateState F;
-  int32_t FDenseLevel;
-  TLibdeflateState FDense;
+  TLibdeflateState& State(int32_t Level) {
+    TLibdeflateState& State = FStates[size_t(Level)];
+    if (!State.Compressor) State = TakeLibdeflateState(Level);
+    return State;
+  }
+
+  TLibdeflatePlan FFiltered;
+  TLibdeflatePlan FUnfiltered;
+  std::array<TLibdeflateState, LibdeflateLevels> FStates;
 };
 
 // Levels measured on the sheets of bench/whole_process.sh and on sprite sheets of pixel art,
@@ -227,16 +239,30 @@ std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compress
   // 10 ms run for a 192 x 192 sheet); zlib's default setting then gives bytes as good, fast or not.
   constexpr size_t SmallStream = 256 * 1024;
   if (Compression != TPngCompression::Best) {
-    if (StreamLength > SmallStream && Compression == TPngCompression::Default && !IndexedRows)
-      return std::make_unique<TLibdeflateChunkCompressor>(6, LibdeflateLevel(Compression));
+    const bool Fast = Compression == TPngCompression::Fast;
+    const TLibdeflatePlan Unfiltered = Fast ? TLibdeflatePlan{2} : TLibdeflatePlan{4, 8, 16};
+    if (StreamLength > SmallStream && !Fast && !IndexedRows)
+      return std::make_unique<TLibdeflateChunkCompressor>(TLibdeflatePlan{6, 8}, Unfiltered);
     if (StreamLength > SmallStream)
-      return std::make_unique<TLibdeflateChunkCompressor>(LibdeflateLevel(Compression));
+      return std::make_unique<TLibdeflateChunkCompressor>(TLibdeflatePlan{LibdeflateLevel(Compression)}, Unfiltered);
     Compression = TPngCompression::Default;
   }
 #endif
   TZLibSetting Setting = ZLibSettingFor(Compression, IndexedRows);
   if (Compression != TPngCompression::Best) Setting.MemoryLevel = MemoryLevelFor(StreamLength);
   return std::make_unique<TZLibChunkCompressor>(Setting);
+}
+
+size_t TrialDeflatedSize(const uint8_t* Data, size_t Length) {
+#ifdef TESSARY_HAVE_LIBDEFLATE
+  thread_local TLibdeflateState Trial = TakeLibdeflateState(1);
+  return CompressWith(Trial, Data, Length);
+#else
+  std::vector<uint8_t> Output;
+  TZLibChunkCompressor(TZLibSetting{1, Z_DEFAULT_STRATEGY, MemoryLevelFor(Length)})
+      .Compress(nullptr, 0, Data, Length, true, TChunkRows::Filtered, Output);
+  return Output.size();
+#endif
 }
 
 std::unique_ptr<TChunkCompressor> CreateZLibChunkCompressor(int32_t Level, int32_t Strategy) {

@@ -30,6 +30,7 @@ using TInputBuffer = std::vector<uint8_t, THugePageAllocator<uint8_t>>;
 struct TDeflateJob {
   TInputBuffer Input; // the dictionary (the bytes before the chunk), then the chunk
   size_t DictionaryLength = 0;
+  TChunkRows Rows = TChunkRows::Filtered;
   bool Last = false;
   std::vector<uint8_t> Output;
   uint32_t Adler = 1; // of the chunk alone
@@ -50,7 +51,7 @@ uint32_t Adler32(const uint8_t* Data, size_t Length) {
 void RunJob(TDeflateJob& Job, TChunkCompressor& Compressor) {
   const uint8_t* Data = Job.Input.data() + Job.DictionaryLength;
   Job.Adler = Adler32(Data, Job.Length());
-  Compressor.Compress(Job.Input.data(), Job.DictionaryLength, Data, Job.Length(), Job.Last, Job.Output);
+  Compressor.Compress(Job.Input.data(), Job.DictionaryLength, Data, Job.Length(), Job.Last, Job.Rows, Job.Output);
 }
 
 } // namespace
@@ -187,6 +188,18 @@ struct TChunkedDeflater::TState {
     pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
   }
 
+  // Hands the chunk being filled to compression and starts the next, primed with the window of
+  // input before it.
+  void StartNextChunk(TChunkRows Rows) {
+    std::unique_ptr<TDeflateJob> Next = NewJob();
+    const size_t Dictionary = std::min(DeflateWindowSize, Current->Input.size());
+    Next->Input.reserve(Dictionary + ChunkSize);
+    Next->Input.assign(Current->Input.end() - ptrdiff_t(Dictionary), Current->Input.end());
+    Next->DictionaryLength = Dictionary;
+    Next->Rows = Rows;
+    Submit(std::exchange(Current, std::move(Next)));
+  }
+
   void Drain() {
     std::unique_lock<std::mutex> Lock(Mutex);
     while (!InFlight.empty()) EmitFront(Lock);
@@ -219,8 +232,11 @@ TChunkedDeflater::TChunkedDeflater(TCompressorMaker MakeCompressor, uint8_t Head
 
 TChunkedDeflater::~TChunkedDeflater() { F->Stop(); }
 
-void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
+void TChunkedDeflater::Write(const uint8_t* Data, size_t Length, TChunkRows Rows) {
   if (!F->Current) throw EZCompressionError("The compressed stream was broken off by an earlier failure.");
+  if (Length == 0) return;
+  if (F->Current->Length() == 0) F->Current->Rows = Rows;
+  else if (F->Current->Rows != Rows) F->StartNextChunk(Rows);
   while (Length > 0) {
     TDeflateJob& Job = *F->Current;
     const size_t Room = F->ChunkSize - Job.Length();
@@ -229,13 +245,7 @@ void TChunkedDeflater::Write(const uint8_t* Data, size_t Length) {
     Data += Take;
     Length -= Take;
     if (Job.Length() < F->ChunkSize) break;
-    // The next chunk is primed with the window of input before it.
-    std::unique_ptr<TDeflateJob> Next = F->NewJob();
-    const size_t Dictionary = std::min(DeflateWindowSize, Job.Input.size());
-    Next->Input.reserve(Dictionary + F->ChunkSize);
-    Next->Input.assign(Job.Input.end() - ptrdiff_t(Dictionary), Job.Input.end());
-    Next->DictionaryLength = Dictionary;
-    F->Submit(std::exchange(F->Current, std::move(Next)));
+    F->StartNextChunk(Rows);
   }
 }
 

@@ -18,6 +18,9 @@ namespace {
 
 // Compressed bytes are gathered into IDAT chunks of this size: few chunk headers, little memory.
 constexpr size_t IdatChunkSize = 256 * 1024;
+// RGBA rows are filtered a band at a time, each band the way that compresses it best (see
+// TState::FlushBand); a band is the rows up to about this many bytes.
+constexpr size_t FilterBandSize = 1024 * 1024;
 constexpr uint32_t RgbaBytesPerPixel = 4;
 
 std::string ColorText(uint32_t Color) {
@@ -57,9 +60,10 @@ struct TPngRowWriter::TState {
   std::optional<PNG::TPngPaletteMap> Palette;
   int32_t BitDepth = 8; // palette PNGs: the fewest bits that hold every index
   std::vector<uint8_t> Indexes; // one row's palette indexes, one byte each
-  std::vector<uint8_t> Raw;      // RGBA rows in file order: this one and the one above, which
-  std::vector<uint8_t> Prior;    // the filters look back to
-  std::vector<uint8_t> Filtered; // filter type byte + filtered bytes
+  std::vector<uint8_t> Prior;    // the RGBA row above, in file order, which the filters look back to
+  std::vector<uint8_t> Filtered; // a palette row: filter type byte + packed indexes
+  std::vector<uint8_t> BandAdaptive; // the band's RGBA rows, each with its adaptive filter
+  std::vector<uint8_t> BandUnfiltered; // the same rows with filter None
   std::vector<uint8_t> TransparentRow; // as indexes for a palette PNG
   std::vector<uint8_t> Idat;
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
@@ -79,6 +83,28 @@ struct TPngRowWriter::TState {
     }
     Deflater->Write(Packed, Filtered.size());
     ++RowsWritten;
+  }
+
+  // Adaptive filtering (each row the filter with the smallest sum of differences) suits rows
+  // whose colours change smoothly. Frames of GIFs hold a few hundred exact colours each, repeated
+  // in runs and patterns that deflate finds as matches when the rows are left as they are, and
+  // that filters turn into noise: unfiltered, a sheet of photo-like GIF frames is half the size.
+  // Which one a band of rows is, a trial compression of a slice of it tells, at the fastest
+  // level (an eighth of the band each way: a few per cent of the writer's time).
+  void FlushBand() {
+    if (BandUnfiltered.empty()) return;
+    constexpr size_t TrialSize = 128 * 1024;
+    const size_t Length = BandUnfiltered.size();
+    const size_t Start = Length > TrialSize ? (Length - TrialSize) / 2 : 0;
+    const size_t Slice = std::min(Length, TrialSize);
+    // Unfiltered only by a clear margin: where the two are close, filtered rows compress better
+    // at the higher levels, and a change of kind starts a new chunk of compression.
+    const bool Unfiltered = PNG::TrialDeflatedSize(BandUnfiltered.data() + Start, Slice) * 8 <
+                            PNG::TrialDeflatedSize(BandAdaptive.data() + Start, Slice) * 7;
+    if (Unfiltered) Deflater->Write(BandUnfiltered.data(), Length, PNG::TChunkRows::Unfiltered);
+    else Deflater->Write(BandAdaptive.data(), Length, PNG::TChunkRows::Filtered);
+    BandAdaptive.clear();
+    BandUnfiltered.clear();
   }
 
   void CheckRoom() const {
@@ -135,7 +161,6 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
     F->RowBytes = (size_t(Width) * size_t(F->BitDepth) + 7) / 8;
     F->Indexes.assign(size_t(Width), 0);
   } else {
-    F->Raw.assign(F->RowBytes, 0);
     F->Prior.assign(F->RowBytes, 0);
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
@@ -181,18 +206,23 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
     F->WriteIndexes(F->Indexes.data());
     return;
   }
-  uint8_t* Out = F->Filtered.data();
-  uint8_t* Raw = F->Raw.data();
+  const size_t RowStart = F->BandUnfiltered.size();
+  F->BandUnfiltered.resize(RowStart + F->RowBytes + 1);
+  F->BandAdaptive.resize(RowStart + F->RowBytes + 1);
+  uint8_t* Unfiltered = F->BandUnfiltered.data() + RowStart;
+  Unfiltered[0] = PNG::FilterNone;
+  uint8_t* Raw = Unfiltered + 1;
   for (size_t I = 0; I < F->RowBytes; I += 4) {
     Raw[I] = Bgra[I + 2];
     Raw[I + 1] = Bgra[I + 1];
     Raw[I + 2] = Bgra[I];
     Raw[I + 3] = Bgra[I + 3];
   }
-  Out[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Out + 1, int32_t(F->RowBytes));
-  F->Raw.swap(F->Prior);
-  F->Deflater->Write(Out, F->Filtered.size());
+  uint8_t* Adaptive = F->BandAdaptive.data() + RowStart;
+  Adaptive[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Adaptive + 1, int32_t(F->RowBytes));
+  std::memcpy(F->Prior.data(), Raw, F->RowBytes);
   ++F->RowsWritten;
+  if (F->BandUnfiltered.size() >= FilterBandSize) F->FlushBand();
 }
 
 void TPngRowWriter::WriteIndexRow(const uint8_t* Indexes) {
@@ -227,6 +257,7 @@ void TPngRowWriter::WriteTransparentRows(int32_t Count) {
 void TPngRowWriter::Finish() {
   if (F->Finished) return;
   if (F->RowsWritten == 0) RaiseImagingError("No rows were written to the PNG.", {});
+  F->FlushBand();
   F->Deflater->Finish();
   F->FlushIdat();
   F->WriteChunk(PNG::IENDChunk, nullptr, 0);

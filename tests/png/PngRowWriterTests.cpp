@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "ImagingErrors.h"
 #include "PngTestSupport.h"
 #include "png/PngPaletteMap.h"
@@ -167,6 +169,56 @@ TEST(PngRowWriter, LargeChunksOfNoiseAndOfFlatRunsReadBack) {
   std::string Error;
   ASSERT_TRUE(DecodeWithLibpng(StreamBytes(Stream), ByLibpng, Error)) << Error;
   EXPECT_TRUE(ByLibpng.Pixels == Expected(Image, Image.Height).Pixels);
+}
+
+// The filter type byte of each row of an RGBA PNG.
+std::vector<uint8_t> RowFilterTypes(const TBytes& File, int32_t Width, int32_t Height) {
+  TBytes Stream;
+  for (const TChunk& Chunk : ListChunks(File))
+    if (Chunk.Type == "IDAT") Stream.insert(Stream.end(), Chunk.Data.begin(), Chunk.Data.end());
+  const size_t RowSize = size_t(Width) * 4 + 1;
+  TBytes Rows(RowSize * size_t(Height));
+  uLongf Length = uLongf(Rows.size());
+  EXPECT_EQ(uncompress(Rows.data(), &Length, Stream.data(), uLong(Stream.size())), Z_OK);
+  std::vector<uint8_t> Types;
+  for (int32_t Y = 0; Y < Height; ++Y) Types.push_back(Rows[size_t(Y) * RowSize]);
+  return Types;
+}
+
+// Smooth gradients above the same gradients dithered onto a few levels, as GIF frames of photos
+// are: the smooth rows compress best filtered, the dithered ones, whose patterns deflate matches
+// exactly, unfiltered; every compression choice, over chunks on two workers, reads back exactly.
+TEST(PngRowWriter, DitheredRowsGoUnfilteredAndSmoothRowsFiltered) {
+  constexpr int32_t Width = 700, Height = 800;
+  constexpr uint8_t Bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  TBgraImage Image{Width, Height, std::vector<uint8_t>(size_t(Width) * Height * 4)};
+  for (int32_t Y = 0; Y < Height; ++Y)
+    for (int32_t X = 0; X < Width; ++X) {
+      const int32_t Levels[3] = {X * 255 / Width, Y % 400 * 255 / 400, (X + Y % 400) * 255 / (Width + 400)};
+      uint8_t* P = Image.Bytes.data() + (size_t(Y) * Width + size_t(X)) * 4;
+      for (int32_t C = 0; C < 3; ++C)
+        P[2 - C] = Y < Height / 2 ? uint8_t(Levels[C])
+                                  : uint8_t(std::min(255, (Levels[C] * 16 + Bayer[Y % 4][X % 4] * 51 + 408) / 816 * 51));
+      P[3] = 255;
+    }
+  for (const TPngCompression Compression : {TPngCompression::Fast, TPngCompression::Default, TPngCompression::Best}) {
+    TPngRowWriterOptions Options;
+    Options.Compression = Compression;
+    Options.Threads = 2;
+    Options.CompressionChunkSize = 256 * 1024;
+    TMemoryStream Stream;
+    TPngRowWriter Writer(Stream, Width, Height, Options);
+    for (int32_t Y = 0; Y < Height; ++Y) Writer.WriteRow(Image.Row(Y));
+    Writer.Finish();
+    const TBytes File = StreamBytes(Stream);
+    TCanonicalImage ByLibpng;
+    std::string Error;
+    ASSERT_TRUE(DecodeWithLibpng(File, ByLibpng, Error)) << Error;
+    EXPECT_TRUE(ByLibpng.Pixels == Expected(Image, Height).Pixels);
+    const std::vector<uint8_t> Types = RowFilterTypes(File, Width, Height);
+    EXPECT_TRUE(std::any_of(Types.begin(), Types.begin() + 100, [](uint8_t T) { return T != 0; }));
+    EXPECT_TRUE(std::all_of(Types.end() - 300, Types.end(), [](uint8_t T) { return T == 0; }));
+  }
 }
 
 // Rows of indexes give the same file as the rows of colours they stand for.

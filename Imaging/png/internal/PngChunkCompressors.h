@@ -18,19 +18,29 @@ namespace ImagingNetworkGraphics {
 // Deflate's window: the most a chunk can refer back to.
 constexpr size_t DeflateWindowSize = 32 * 1024;
 
+// What a chunk's rows hold: engines may compress each kind at its own level.
+enum class TChunkRows : uint8_t {
+  Filtered,   // rows each with the filter that suits it, or palette indexes
+  Unfiltered, // RGBA rows left as they are (see TPngRowWriter)
+};
+
 class TChunkCompressor {
 public:
   virtual ~TChunkCompressor() = default;
   // Appends the raw deflate data of Data (Length bytes, preceded in the stream by the
   // DictionaryLength bytes at Dictionary) to Output.
   virtual void Compress(const uint8_t* Dictionary, size_t DictionaryLength, const uint8_t* Data, size_t Length,
-                        bool Last, std::vector<uint8_t>& Output) = 0;
+                        bool Last, TChunkRows Rows, std::vector<uint8_t>& Output) = 0;
 };
 
 // The engine and settings for a compression choice, the kind of rows (palette indexes or
 // filtered RGBA) and the length of the whole stream.
 std::unique_ptr<TChunkCompressor> CreateChunkCompressor(TPngCompression Compression, bool IndexedRows,
                                                         size_t StreamLength);
+
+// About how many bytes Data deflates to, found by compressing it at the fastest level: enough to
+// tell which of two encodings of the same rows compresses better, at a small part of the cost.
+size_t TrialDeflatedSize(const uint8_t* Data, size_t Length);
 
 // zlib at a level (0-9) and strategy (0 default, 1 filtered, 2 Huffman only) as a caller names
 // them; others raise EZCompressionError "zlib: stream error".

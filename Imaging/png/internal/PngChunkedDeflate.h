@@ -33,7 +33,8 @@ public:
   TChunkedDeflater(const TChunkedDeflater&) = delete;
   TChunkedDeflater& operator=(const TChunkedDeflater&) = delete;
 
-  void Write(const uint8_t* Data, size_t Length);
+  // Rows of another kind than the bytes before them start a new chunk.
+  void Write(const uint8_t* Data, size_t Length, TChunkRows Rows = TChunkRows::Filtered);
   // Compresses what is left, hands out everything and ends the stream. Raises EZCompressionError
   // (also for a failure on a worker).
   void Finish();
