@@ -124,8 +124,9 @@ TEST_P(SpecialOutputs, AreRefusedWithOrWithoutForce) {
       EXPECT_EQ(TypeOf(Special), Type) << Shown;
       EXPECT_EQ(Entries(Scratch.File("out")), Before) << Shown;
     }
-  if (std::string(GetParam().Kind) == "a symbolic link")
+  if (std::string(GetParam().Kind) == "a symbolic link") {
     EXPECT_EQ(ReadBytes(Scratch.File("out/real.png")), (std::vector<uint8_t>{1, 2, 3}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialOutputs,
