@@ -38,14 +38,6 @@ uint64_t HashPixels(const TPixelView& View) {
   return Hash;
 }
 
-bool SamePixels(const TPixelView& A, const TPixelView& B) {
-  if (A.Width != B.Width || A.Height != B.Height) return false;
-  for (int32_t Y = 0; Y < A.Height; ++Y)
-    if (std::memcmp(A.Bits + size_t(Y) * A.Stride, B.Bits + size_t(Y) * B.Stride, size_t(A.Width) * 4) != 0)
-      return false;
-  return true;
-}
-
 // The selected frames read once: the cells to store, and the cell of each frame.
 struct TKeptFrames {
   std::vector<TKeptCell> Cells;

@@ -6,7 +6,6 @@
 // kept frames, so the files are the same.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <numeric>
 
 #include "ImagingErrors.h"
@@ -74,67 +73,6 @@ TMeasuredFrames MeasureFrames(TFrameSource& Source, const std::vector<int32_t>& 
   return Measured;
 }
 
-// Compares the kept pixels of each pair of measured frames from fresh reads of the frames. The
-// earlier frames' pixels are held until their last pair is compared, within Budget bytes at a
-// time (at least one frame's): pairs beyond it are compared in a further read.
-std::vector<bool> ComparePairs(const TFrameSourceOpener& Reopen, const TMeasuredFrames& Measured,
-                               const std::vector<TFramePair>& Pairs, size_t Budget, const TSheetOptions& Options) {
-  TSheetOptions Comparing = Options;
-  Comparing.AfterFrame = Options.AfterMeasuredFrame;
-  auto BytesOf = [&](int32_t Frame) {
-    const TPixelRect& Box = Measured.Boxes[size_t(Frame)];
-    return size_t(Box.Width) * size_t(Box.Height) * 4;
-  };
-  std::vector<size_t> Order(Pairs.size());
-  std::iota(Order.begin(), Order.end(), size_t(0));
-  std::stable_sort(Order.begin(), Order.end(),
-                   [&](size_t A, size_t B) { return Pairs[A].Earlier < Pairs[B].Earlier; });
-  std::vector<bool> Same(Pairs.size(), false);
-  for (size_t Start = 0; Start < Order.size();) {
-    std::map<int32_t, int32_t> Waiting;               // earlier frame: pairs of it still to compare
-    std::map<int32_t, std::vector<size_t>> PairsOfLater; // later frame: its pairs
-    size_t Held = 0, End = Start;
-    int32_t LastLater = 0;
-    for (; End < Order.size(); ++End) {
-      const TFramePair& Pair = Pairs[Order[End]];
-      if (!Waiting.count(Pair.Earlier)) {
-        if (End > Start && Held + BytesOf(Pair.Earlier) > Budget) break;
-        Held += BytesOf(Pair.Earlier);
-      }
-      ++Waiting[Pair.Earlier];
-      PairsOfLater[Pair.Later].push_back(Order[End]);
-      LastLater = std::max(LastLater, Pair.Later);
-    }
-    std::map<int32_t, std::vector<uint8_t>> Pixels; // of the earlier frames read
-    int32_t Next = 0;                               // the next measured frame
-    ForEachSelectedFrame(*Reopen(), Measured.Frames, Comparing, [&](int32_t, const TImageData& Frame) {
-      const int32_t Current = Next++;
-      const TPixelRect& Box = Measured.Boxes[size_t(Current)];
-      const TPixelView View = ViewOf(Frame).Crop(Box.X, Box.Y, Box.Width, Box.Height);
-      if (Waiting.count(Current)) {
-        std::vector<uint8_t>& Copy = Pixels[Current];
-        Copy.resize(BytesOf(Current));
-        for (int32_t Y = 0; Y < Box.Height; ++Y)
-          std::memcpy(Copy.data() + size_t(Y) * size_t(Box.Width) * 4, View.Bits + size_t(Y) * View.Stride,
-                      size_t(Box.Width) * 4);
-      }
-      if (const auto Later = PairsOfLater.find(Current); Later != PairsOfLater.end())
-        for (size_t Pair : Later->second) {
-          const int32_t Earlier = Pairs[Pair].Earlier;
-          const TPixelRect& EarlierBox = Measured.Boxes[size_t(Earlier)];
-          const TPixelView Kept{Pixels[Earlier].data(), size_t(EarlierBox.Width) * 4, EarlierBox.Width,
-                                EarlierBox.Height};
-          Same[Pair] = EarlierBox == Box && SamePixels(Kept, View);
-          if (--Waiting[Earlier] == 0) Pixels.erase(Earlier);
-        }
-      return Current < LastLater;
-    });
-    if (Next <= LastLater) RaiseImagingError("The frames could not be read again as they were measured.", {});
-    Start = End;
-  }
-  return Same;
-}
-
 // The cells of the measured frames: each its own, or with duplicates merged, one for every set of
 // frames with the same pixels, confirmed while holding no more pixels than one sheet of the
 // proposed packing.
@@ -148,7 +86,7 @@ TFrameCells PlaceInCells(const TFrameSourceOpener& Reopen, const TMeasuredFrames
     size_t Budget = 0;
     for (const TSheetSize& Size : PackCells(Measured, CellsOf(Proposed), Options).Sheets)
       Budget = std::max(Budget, size_t(Size.Width) * size_t(Size.Height) * 4);
-    return ComparePairs(Reopen, Measured, Pairs, Budget, Options);
+    return ComparePairsByReading(Reopen, Measured.Frames, Measured.Boxes, Pairs, Budget, Options);
   });
   return CellsOf(FirstOf);
 }

@@ -1,5 +1,6 @@
 #include "SheetRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -92,30 +93,63 @@ private:
 struct TFirstPass {
   TPixelRect Box;
   TColorCounter Colors;
+  std::vector<int32_t> Frames;     // the selected frames that decode, when printed
+  std::vector<TFramePrint> Prints; // of each of them whole, when duplicates are merged
 };
 
 TFirstPass ReadFirstPass(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
-                         bool MeasureBox, bool CountColors) {
+                         bool MeasureBox, bool CountColors, bool Print) {
   TFirstPass Pass;
   TSheetOptions Measuring = Options;
   Measuring.AfterFrame = Options.AfterMeasuredFrame; // progress counts the frames written only
-  ForEachSelectedFrame(Source, Selected, Measuring, [&](int32_t, const TImageData& Frame) {
+  ForEachSelectedFrame(Source, Selected, Measuring, [&](int32_t Index, const TImageData& Frame) {
     if (MeasureBox) Pass.Box = UniteBoxes(Pass.Box, FindVisibleBox(ViewOf(Frame)));
     if (CountColors && Pass.Colors.Fits()) Pass.Colors.Add(ViewOf(Frame));
-    return MeasureBox || Pass.Colors.Fits();
+    if (Print) {
+      Pass.Frames.push_back(Index);
+      Pass.Prints.push_back(PrintFrame(ViewOf(Frame), {0, 0, Frame.Width, Frame.Height}));
+    }
+    return MeasureBox || Print || Pass.Colors.Fits();
   });
   Pass.Box = NonEmptyBox(Pass.Box);
   return Pass;
 }
 
+// The cell of each frame read for a grid whose duplicates are merged: frames with the same pixels
+// share the cell of the first of them, and cells are numbered in the order their first frames
+// come, so the grid is still written while the frames are read. Candidates are confirmed holding
+// up to 64 MiB of earlier frames (one row of cells where that is more) at a time: a row alone
+// would hold a few frames and ask for a read of the animation for every few of them.
+std::vector<int32_t> MergedCells(const TFrameSourceOpener& Reopen, const TFirstPass& Pass, const TPixelRect& Crop,
+                                 const TSheetOptions& Options, const TAnimationInfo& Info) {
+  const std::vector<TPixelRect> Boxes(Pass.Frames.size(), TPixelRect{0, 0, Info.Width, Info.Height});
+  const std::vector<int32_t> FirstOf = FindRepeatedFrames(
+      Pass.Prints, [&](const std::vector<int32_t>& Proposed, const std::vector<TFramePair>& Pairs) {
+        int32_t Cells = 0;
+        for (size_t Frame = 0; Frame < Proposed.size(); ++Frame) Cells += Proposed[Frame] == int32_t(Frame);
+        const TSheetLayout Layout =
+            PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale, Cells, GridRequestOf(Options));
+        const size_t Budget = std::max(size_t(64) << 20, size_t(Layout.SheetWidth) * size_t(Layout.SlotHeight()) * 4);
+        return ComparePairsByReading(Reopen, Pass.Frames, Boxes, Pairs, Budget, Options);
+      });
+  std::vector<int32_t> CellOf;
+  int32_t Cells = 0;
+  for (size_t Frame = 0; Frame < FirstOf.size(); ++Frame)
+    CellOf.push_back(FirstOf[Frame] == int32_t(Frame) ? Cells++ : CellOf[size_t(FirstOf[Frame])]);
+  return CellOf;
+}
+
 // A grid written while the frames are read, one row of cells in memory, one sheet after another.
+// CellOf: the cell of each frame read, when duplicates share one; empty: a cell for every frame.
 TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& Selected, const TPixelRect& Crop,
                               const std::vector<uint32_t>& Palette, bool IndexedFrames,
-                              const TSheetOptions& Options, const TSheetStreams& Streams) {
+                              const TSheetOptions& Options, const TSheetStreams& Streams,
+                              const std::vector<int32_t>& CellOf) {
   const TAnimationInfo& Info = Source.Info();
   TSheetResult Result;
+  const int32_t CellCount = CellOf.empty() ? int32_t(Selected.size()) : *std::max_element(CellOf.begin(), CellOf.end()) + 1;
   const TSheetLayout Planned = PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
-                                             int32_t(Selected.size()), GridRequestOf(Options));
+                                             CellCount, GridRequestOf(Options));
   // The first sheet is the largest.
   CheckSheetPixelLimit(Planned);
 
@@ -139,8 +173,17 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
     Result.Sheets.push_back(Size);
   };
 
+  int32_t CellsPlaced = 0;
   ForEachSelectedFrame(Source, Selected, Options, [&](int32_t Index, const TImageData& Frame) {
-    const int32_t Cell = int32_t(Result.PlacedFrames.size());
+    const size_t Read = Result.PlacedFrames.size();
+    if (!CellOf.empty() && (Read >= CellOf.size() || CellOf[Read] > CellsPlaced))
+      RaiseImagingError("The frames could not be read again as they were measured.", {});
+    const int32_t Cell = CellOf.empty() ? int32_t(Read) : CellOf[Read];
+    Result.PlacedFrames.push_back(Index);
+    Result.Placements.push_back(PlaceFrame(Info, Options, Index, Cell, Planned.CellSheet(Cell), Planned.CellLeft(Cell),
+                                           Planned.CellTop(Cell), Crop));
+    if (Cell < CellsPlaced) return true; // a repeat, shown by the cell of the frame it repeats
+    ++CellsPlaced;
     if (Planned.CellSheet(Cell) != Sheet) {
       if (Writer) FinishSheet(Cell);
       Sheet = Planned.CellSheet(Cell);
@@ -149,9 +192,6 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
       CellRowsWritten = 0;
     }
     CellRow.Place(ViewOf(Frame).Crop(Crop.X, Crop.Y, Crop.Width, Crop.Height), Cell);
-    Result.PlacedFrames.push_back(Index);
-    Result.Placements.push_back(
-        PlaceFrame(Info, Options, Index, Cell, Sheet, Planned.CellLeft(Cell), Planned.CellTop(Cell), Crop));
     if ((Cell % Planned.CellsPerSheet + 1) % Planned.Columns == 0) FlushCellRow();
     return true;
   });
@@ -159,8 +199,8 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
     RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
   // A broken frame that the decoder dropped shortens the animation: the last sheet then has the
   // frames that were decoded, and its header is corrected to the rows actually written.
-  FinishSheet(int32_t(Result.PlacedFrames.size()));
-  Result.Layout = ShrinkSheetLayout(Planned, int32_t(Result.PlacedFrames.size()));
+  FinishSheet(CellsPlaced);
+  Result.Layout = ShrinkSheetLayout(Planned, CellsPlaced);
   return Result;
 }
 
@@ -242,30 +282,36 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Optio
   TSheetResult Result;
   if (Options.Type == TSheetType::Packed && Reopen) {
     Result = RenderPackedSheets(Source, Selected, Options, Streams, Reopen);
-  } else if (Options.Type == TSheetType::Packed || Options.MergeDuplicates) {
+  } else if (Options.Type == TSheetType::Packed || (Options.MergeDuplicates && !Reopen)) {
     Result = RenderKeptFrameSheets(Source, Selected, Options, Streams);
   } else {
     TPixelRect Crop{0, 0, Info.Width, Info.Height};
     if (Options.Trim && !Reopen) RaiseImagingError("Trimming a grid needs a second pass over the frames.", {});
     // A sheet above the limit is refused before any pass reads every frame; a trimmed one may
     // still fit once measured.
-    if (!Options.Trim)
+    const bool Merge = Options.MergeDuplicates;
+    if (!Options.Trim && !Merge)
       CheckSheetPixelLimit(PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
                                          int32_t(Selected.size()), GridRequestOf(Options)));
     std::vector<uint32_t> Colors;
     bool ColorsKnown = Options.ColorMode != TSheetColorMode::Rgba && Source.PossibleColors(Colors);
     const bool CountColors = !ColorsKnown && Options.ColorMode != TSheetColorMode::Rgba && Reopen;
-    if (Options.Trim || CountColors) {
-      const TFirstPass Pass = ReadFirstPass(*Reopen(), Selected, Options, Options.Trim, CountColors);
+    std::vector<int32_t> CellOf;
+    if (Options.Trim || CountColors || Merge) {
+      const TFirstPass Pass = ReadFirstPass(*Reopen(), Selected, Options, Options.Trim, CountColors, Merge);
       if (Options.Trim) Crop = Pass.Box;
       if (CountColors) {
         ColorsKnown = true; // past 256 when they do not fit
         Colors = Pass.Colors.Colors();
       }
+      if (Merge) {
+        if (Pass.Frames.empty()) RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
+        CellOf = MergedCells(Reopen, Pass, Crop, Options, Info);
+      }
     }
     const std::vector<uint32_t> Palette = ChooseSheetPalette(Options.ColorMode, ColorsKnown, Colors);
     const bool IndexedFrames = !Palette.empty() && Source.ComposeSheetIndexes(Palette);
-    Result = StreamGridSheets(Source, Selected, Crop, Palette, IndexedFrames, Options, Streams);
+    Result = StreamGridSheets(Source, Selected, Crop, Palette, IndexedFrames, Options, Streams, CellOf);
   }
   Result.Info = Source.Info();
   if (Options.MaxSize <= 0)

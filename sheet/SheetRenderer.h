@@ -4,9 +4,10 @@
 // Trimming a grid, and learning the colours of frames whose source cannot tell them beforehand
 // (to write a palette PNG), take a first pass over a second source instead of keeping the frames.
 // Packed sheets are measured and packed in a first pass too, then each sheet is painted whole from
-// another read of the frames (one sheet's pixels in memory). Merged duplicates, and packed sheets
-// without a second source, keep the frames they place (within the pixel-count limit) and write
-// each sheet once every frame is known.
+// another read of the frames (one sheet's pixels in memory). Merged duplicates are found from
+// prints of the frames taken in the first pass and confirmed byte for byte by a further read.
+// Only sheets without a second source keep the frames they place (within the pixel-count limit),
+// for packing or merging, and write each sheet once every frame is known.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "RepeatedFrames.h"
 #include "SheetRenderer.h"
 #include "VisibleBox.h"
 
@@ -19,6 +20,14 @@ std::unique_ptr<TPngRowWriter> StartSheetImage(const TSheetStreams& Streams, int
 // every frame read.
 void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Selected, const TSheetOptions& Options,
                           const std::function<bool(int32_t Index, const TImageData& Frame)>& Use);
+
+// Tells for each pair of Frames (indexes into Frames, which are animation indexes that decode)
+// whether the pixels of their Boxes are the same, from fresh reads of the frames through Reopen.
+// The earlier frames' pixels are held until their last pair is compared, within Budget bytes at a
+// time (at least one frame's): pairs beyond it are compared in a further read.
+std::vector<bool> ComparePairsByReading(const TFrameSourceOpener& Reopen, const std::vector<int32_t>& Frames,
+                                        const std::vector<TPixelRect>& Boxes, const std::vector<TFramePair>& Pairs,
+                                        size_t Budget, const TSheetOptions& Options);
 
 // The frame as a pixel view.
 TPixelView ViewOf(const TImageData& Frame);

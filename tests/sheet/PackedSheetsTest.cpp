@@ -161,3 +161,66 @@ TEST(PackedSheets, EqualPrintsAreMergedOnlyWhereThePixelsAreTheSame) {
       });
   EXPECT_EQ(FirstOf, (std::vector<int32_t>{0, 1, 0, 3, 1, 0, 3, 7}));
 }
+
+// A grid whose duplicates are merged is written while the frames are read, from prints of the
+// frames and a confirming read, into the same files, with the same placements, as a grid of kept
+// frames.
+TEST(PackedSheets, MergedGridsWrittenWhileReadingAreThoseOfKeptFrames) {
+  TScratchFolder Scratch;
+  const std::vector<std::string> Inputs = {SheetFixture("walk.gif"), SheetFixture("repeat.gif"),
+                                           SheetFixture("local-colours.gif"), SheetFixture("previous.gif"),
+                                           WriteApng(Scratch.File("noise-repeats.png"), 0, 3),
+                                           WriteApng(Scratch.File("few-repeats.png"), 30, 2)};
+  const TPackCase GridCases[] = {
+      {"three columns", [](TSheetOptions&) {}},
+      {"trimmed, spaced, extruded, scaled",
+       [](TSheetOptions& O) {
+         O.Trim = true;
+         O.Spacing = 2;
+         O.Margin = 3;
+         O.Extrude = 1;
+         O.Scale = 2;
+       }},
+      {"square, powers of two", [](TSheetOptions& O) {
+         O.Columns = 0;
+         O.PowerOfTwo = true;
+       }},
+      {"some frames, rgba", [](TSheetOptions& O) {
+         O.Frames = {{1, 4}};
+         O.ColorMode = TSheetColorMode::Rgba;
+       }},
+      {"several sheets", [](TSheetOptions& O) {
+         O.MaxSize = 100;
+         O.Columns = 1;
+       }},
+  };
+  int32_t Merged = 0, SeveralSheets = 0, Compared = 0;
+  for (const std::string& Input : Inputs)
+    for (const TPackCase& Case : GridCases) {
+      SCOPED_TRACE(Input + ": " + Case.Name);
+      TSheetOptions Options;
+      Options.MergeDuplicates = true;
+      Case.Set(Options);
+      const TFrameSourceOpener Open = [&] { return OpenFrameSource(Input); };
+      const TRendered Kept = Render(Open, Options, false);
+      const TRendered Streamed = Render(Open, Options, true);
+      EXPECT_EQ(Streamed.Error, Kept.Error);
+      if (!Kept.Error.empty()) continue; // a cell larger than the size limit, refused alike
+      ++Compared;
+      SeveralSheets += Kept.Sheets.size() > 1;
+      Merged += !Kept.Placements.empty() && Kept.Placements.back().Cell + 1 < int32_t(Kept.Placements.size());
+      ASSERT_EQ(Streamed.Sheets.size(), Kept.Sheets.size());
+      for (size_t I = 0; I < Kept.Sheets.size(); ++I) EXPECT_TRUE(Streamed.Sheets[I] == Kept.Sheets[I]) << "sheet " << I;
+      ASSERT_EQ(Streamed.Placements.size(), Kept.Placements.size());
+      for (size_t I = 0; I < Kept.Placements.size(); ++I) {
+        const TPlacedFrame &A = Streamed.Placements[I], &B = Kept.Placements[I];
+        EXPECT_TRUE(A.Frame == B.Frame && A.Sheet == B.Sheet && A.Cell == B.Cell && A.X == B.X && A.Y == B.Y &&
+                    A.Width == B.Width && A.Height == B.Height && A.Trimmed == B.Trimmed && A.SourceX == B.SourceX &&
+                    A.SourceY == B.SourceY)
+            << "placement " << I;
+      }
+    }
+  EXPECT_GE(Compared, 27);
+  EXPECT_GE(Merged, 8);
+  EXPECT_GE(SeveralSheets, 3);
+}
