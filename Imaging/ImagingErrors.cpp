@@ -146,11 +146,35 @@ std::string CurrentExceptionMessage() {
   }
 }
 
+namespace {
+
+const std::string PixelLimitOptionNote = " (option MaxPixelCount).";
+
+} // namespace
+
+EPixelLimitExceeded::EPixelLimitExceeded(const std::string& Refusal, double Pixels, int64_t Limit)
+    : EImagingError(Refusal + PixelLimitOptionNote), FPixels(Pixels), FLimit(Limit) {}
+
+// Messages are only ever prefixed on the way up, so the note stays at the end.
+std::string EPixelLimitExceeded::MessageNaming(const std::string& Way) const {
+  const std::string& Text = Message();
+  if (!Text.ends_with(PixelLimitOptionNote)) return Text;
+  return Text.substr(0, Text.size() - PixelLimitOptionNote.size()) + " (" + Way + ").";
+}
+
 void RaiseImagingError(const std::string& Msg, TFormatArgs Args) {
   // The inner message is appended after formatting, so a '%' inside it is never taken for a
   // conversion of the outer format text.
   std::string Text = FormatText(Msg, Args);
-  if (std::current_exception()) Text += ExceptionMessageJoin + CurrentExceptionMessage();
+  if (std::current_exception()) {
+    try {
+      throw;
+    } catch (EPixelLimitExceeded& E) {
+      PrefixExceptionMessage(E, Msg, Args);
+    } catch (...) {
+    }
+    Text += ExceptionMessageJoin + CurrentExceptionMessage();
+  }
   throw EImagingError(Text);
 }
 

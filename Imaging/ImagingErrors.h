@@ -27,6 +27,27 @@ public:
   using EBaseException::EBaseException;
 };
 
+// An image refused by the pixel-count limit (MaxPixelCount, ImagingOptions.h): Pixels is what it
+// would hold, Limit the limit it was held to. The message ends by naming the library's option,
+// "(option MaxPixelCount)."; a program that lets its user set the limit its own way names that
+// way instead with MessageNaming, and never needs to read the text. An EImagingError like
+// every other refusal of data.
+class EPixelLimitExceeded : public EImagingError {
+public:
+  // Refusal: the sentence up to the option's name ("GIF frame of 20 x 20 pixels (400 pixels)
+  // exceeds the pixel-count limit of 100 pixels").
+  EPixelLimitExceeded(const std::string& Refusal, double Pixels, int64_t Limit);
+  double Pixels() const { return FPixels; }
+  int64_t Limit() const { return FLimit; }
+  // The message, with whatever was put before it on the way up, naming Way where it names the
+  // option: MessageNaming("raise it with --max-pixels") ends "(raise it with --max-pixels).".
+  std::string MessageNaming(const std::string& Way) const;
+
+private:
+  double FPixels;
+  int64_t FLimit;
+};
+
 // A failed allocation. Kept distinct from EImagingError so callers can tell a lack of memory
 // from bad data, while its message can still be prefixed like any other.
 class EOutOfMemory : public EBaseException {
@@ -71,7 +92,8 @@ inline constexpr const char* ExceptionMessageJoin = " Exception Message: ";
 
 // Raises a new EImagingError with Msg formatted by Args. When called while an exception is
 // being handled (inside a catch block), that exception's message is appended after
-// ExceptionMessageJoin.
+// ExceptionMessageJoin; an EPixelLimitExceeded being handled is raised again so rewritten,
+// keeping its class and numbers for whoever names the limit.
 [[noreturn]] void RaiseImagingError(const std::string& Msg, TFormatArgs Args = {});
 
 // Rewrites E's message to the formatted Msg, ExceptionMessageJoin and its old message, then

@@ -64,9 +64,13 @@ void CheckPixelCountLimit(int64_t Width, int64_t Height, const std::string& What
   const int64_t Limit = MaxPixelCount;
   // Compare without forming the product, which may not fit in 64 bits for absurd headers.
   if (Width != 0 && Height > Limit / Width)
-    RaiseImagingError("%s of %d x %d pixels (%.0n pixels) exceeds the pixel-count limit of %.0n pixels "
-                      "(option MaxPixelCount).",
-                      {What, Width, Height, double(Width) * double(Height), double(Limit)});
+    RaisePixelLimitExceeded("%s of %d x %d pixels (%.0n pixels) exceeds the pixel-count limit of %.0n pixels",
+                            {What, Width, Height, double(Width) * double(Height), double(Limit)},
+                            double(Width) * double(Height));
+}
+
+void RaisePixelLimitExceeded(const std::string& Refusal, TFormatArgs Args, double Pixels) {
+  throw EPixelLimitExceeded(FormatText(Refusal, Args), Pixels, MaxPixelCount);
 }
 
 bool TOptionStack::Push() {

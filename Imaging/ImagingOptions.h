@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "ImagingErrors.h"
+
 // Option ids. Handler options are bound to handler fields, the rest to the globals below.
 constexpr int32_t PngPreFilterOption = 25;
 constexpr int32_t PngCompressLevelOption = 26;
@@ -49,9 +51,12 @@ void FreeOptions();
 // Current length of the option registry (0 before the first registration).
 size_t OptionRegistryLength();
 
-// Raises EImagingError when an image of Width x Height (or a negative size) exceeds
-// MaxPixelCount. What names the image in the message, e.g. "GIF frame".
+// Raises EPixelLimitExceeded when an image of Width x Height exceeds MaxPixelCount, and
+// EImagingError for a negative size. What names the image in the message, e.g. "GIF frame".
 void CheckPixelCountLimit(int64_t Width, int64_t Height, const std::string& What = "Image");
+// Raises EPixelLimitExceeded for Pixels above MaxPixelCount; Refusal, formatted with Args, says
+// what would hold them, up to the limit's name ("... exceeds the pixel-count limit of %.0n pixels").
+[[noreturn]] void RaisePixelLimitExceeded(const std::string& Refusal, TFormatArgs Args, double Pixels);
 
 // Saves and restores all option values at once; eight slots.
 class TOptionStack {

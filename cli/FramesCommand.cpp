@@ -75,7 +75,7 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
     PrintError(O.Input + ": " + KeptOutputLine(E.Message()));
     return ExitSomeFailed;
   } catch (const std::exception& E) {
-    PrintError(O.Input + ": " + PlainReason(E.what()));
+    PrintError(O.Input + ": " + PlainReason(E));
     return ExitSomeFailed;
   }
   return ExitAllConverted;

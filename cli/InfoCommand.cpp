@@ -44,7 +44,7 @@ int RunInfoCommand(const TInfoCommandOptions& O) {
     else // refused as composing a frame would refuse it, though nothing is composed
       CheckPixelCountLimit(Source->Info().Width, Source->Info().Height, "The canvas");
   } catch (const std::exception& E) {
-    PrintError(O.Input + ": " + PlainReason(E.what()));
+    PrintError(O.Input + ": " + PlainReason(E));
     return ExitSomeFailed;
   }
   const TAnimationInfo& Info = Source->Info();

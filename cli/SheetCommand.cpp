@@ -104,7 +104,7 @@ TSheetJobOutcome RunOneJob(const TSheetCommandOptions& O, const TPlannedOutput& 
   } catch (const EFrameRefused& E) {
     return FailedOutcome(StrictRefusalLine(E.Problem()));
   } catch (const std::exception& E) {
-    return FailedOutcome(PlainReason(E.what()));
+    return FailedOutcome(PlainReason(E));
   }
 }
 

@@ -9,10 +9,14 @@
 namespace {
 
 // Called while E is being handled. Messages of the core name the file already; the name is added
-// only where they do not, and the error keeps its type where it does.
-[[noreturn]] void RaiseNamingFile(const EBaseException& E, const std::string& FileName) {
+// only where they do not. An imaging error keeps its type either way (a refusal by the pixel limit
+// stays one); another error keeps it only where the name is not added.
+[[noreturn]] void RaiseNamingFile(EBaseException& E, const std::string& FileName) {
   if (E.Message().find(FileName) != std::string::npos) throw;
-  throw EImagingError(FormatText("Cannot read \"%s\": %s", {FileName, E.Message()}));
+  const std::string Named = FormatText("Cannot read \"%s\": %s", {FileName, E.Message()});
+  if (dynamic_cast<EImagingError*>(&E) == nullptr) throw EImagingError(Named);
+  E.SetMessage(Named);
+  throw;
 }
 
 } // namespace
@@ -21,7 +25,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifR
   std::shared_ptr<TFileContent> Content;
   try {
     Content = std::make_shared<TFileContent>(FileName);
-  } catch (const EBaseException& E) {
+  } catch (EBaseException& E) {
     RaiseNamingFile(E, FileName);
   }
   return OpenFrameSource(std::move(Content), FileName, Rules);
@@ -44,7 +48,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(std::shared_ptr<TFileContent> Cont
     }
     if (Source->Info().FrameCount == 0) RaiseImagingError("The file holds no image.", {});
     return Source;
-  } catch (const EBaseException& E) {
+  } catch (EBaseException& E) {
     RaiseNamingFile(E, FileName);
   }
 }
@@ -58,7 +62,7 @@ int32_t AnnouncedFrameCount(const std::string& FileName) {
     if (!Format) RaiseImagingError("\"%s\" is not an animation or image this program can read.", {FileName});
     const std::unique_ptr<TAnimationFrameStream> Stream = Format->OpenFrameStream(TFileContent::IO(), Handle, TGifRules::Browser);
     return Stream ? Stream->FrameCount() : 0;
-  } catch (const EBaseException& E) {
+  } catch (EBaseException& E) {
     RaiseNamingFile(E, FileName);
   }
 }

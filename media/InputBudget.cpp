@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "ImagingErrors.h"
-#include "ImagingOptions.h"
 
 namespace {
 
@@ -35,26 +34,13 @@ int64_t Allowance(int64_t FileBytes, int64_t PerByte, int64_t Floor) {
   return std::max(Floor, Bytes * PerByte);
 }
 
-// What lets a file declaring an image of ImagePixels through: giving --max-pixels at all lifts this
-// budget, so within the current limit any value does (the current one, though the default, is
-// named so the single-image limit stays where it was); a larger image needs the limit raised to
-// it, and beyond the option's maximum nothing lets it through.
-std::string WayThrough(int64_t ImagePixels) {
-  if (ImagePixels > INT32_MAX)
-    return FormatText("no --max-pixels value reads it (%d pixels at most).", {int64_t(INT32_MAX)});
-  if (ImagePixels > MaxPixelCount)
-    return FormatText("if the file is trusted, read it with --max-pixels %d.", {ImagePixels});
-  return FormatText("if the file is trusted, give --max-pixels, which lifts this check (--max-pixels %d keeps the "
-                    "current limit on a single image).",
-                    {int64_t(MaxPixelCount)});
-}
-
-[[noreturn]] void Refuse(const std::string& What, int64_t FileBytes, int64_t ImagePixels) {
-  RaiseImagingError("%s, more than a file of %.0n bytes can justify; %s",
-                    {What, double(FileBytes), WayThrough(ImagePixels)});
-}
-
 } // namespace
+
+EOverInputBudget::EOverInputBudget(const std::string& Declared, int64_t FileBytes, int64_t CanvasPixels)
+    : EImagingError(""), FRefusal(FormatText("%s, more than a file of %.0n bytes can justify", {Declared, double(FileBytes)})),
+      FFileBytes(FileBytes), FCanvasPixels(CanvasPixels) {
+  SetMessage(FRefusal + ".");
+}
 
 TInputBudget InputBudgetFor(int64_t FileBytes) {
   TInputBudget Budget;
@@ -69,19 +55,19 @@ void CheckInputBudget(const TAnimationInfo& Info, int64_t FileBytes) {
   const int64_t Canvas = int64_t(std::max(Info.Width, 0)) * std::max(Info.Height, 0);
   const int64_t Frames = std::max<int64_t>(Info.FrameCount, 1);
   if (Canvas > Budget.CanvasPixels)
-    Refuse(FormatText("The file declares a canvas of %d x %d pixels (%.0n pixels)",
-                      {Info.Width, Info.Height, double(Canvas)}),
-           FileBytes, Canvas);
+    throw EOverInputBudget(
+        FormatText("The file declares a canvas of %d x %d pixels (%.0n pixels)", {Info.Width, Info.Height, double(Canvas)}),
+        FileBytes, Canvas);
   // In floating point: frames x canvas can pass 2^63 for absurd headers.
   const double Pixels = double(Canvas) * double(Frames);
   const double Rows = double(std::max(Info.Height, 0)) * double(Frames);
   if (Pixels + Rows * RowCostInPixels > double(Budget.ComposedPixels))
-    Refuse(FormatText("The file declares %.0n frames of %d x %d pixels (%.0n pixels in %.0n rows to compose)",
-                      {double(Frames), Info.Width, Info.Height, Pixels, Rows}),
-           FileBytes, Canvas);
+    throw EOverInputBudget(FormatText("The file declares %.0n frames of %d x %d pixels (%.0n pixels in %.0n rows to compose)",
+                                      {double(Frames), Info.Width, Info.Height, Pixels, Rows}),
+                           FileBytes, Canvas);
   if (Info.StoredPixels > Budget.StoredPixels)
-    Refuse(FormatText("The file declares frames of %.0n pixels in all", {double(Info.StoredPixels)}), FileBytes,
-           Canvas);
+    throw EOverInputBudget(FormatText("The file declares frames of %.0n pixels in all", {double(Info.StoredPixels)}),
+                           FileBytes, Canvas);
 }
 
 void CheckInputBudget(const TAnimationInfo& Info, const std::string& FileName) {

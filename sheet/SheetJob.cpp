@@ -151,7 +151,8 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   }
   Source.reset();
   if (Job.Strict && !Result.Sheet.Info.Problems.empty())
-    throw EFrameRefused(FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input));
+    throw EFrameRefused(FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input),
+                        Result.Sheet.Info.Problems.front().Kind);
   Result.Output = Result.Outputs.front();
   if (Job.Options.MaxSize > 0 && !KeepExisting)
     for (const std::string& Earlier : EarlierSheets(SheetName, Result.Outputs.size()))

@@ -46,15 +46,19 @@ struct TSheetJobResult {
   TSheetResult Sheet;
 };
 
-// A frame dropped or cut short in a job that takes only whole frames (Strict). The message names
-// the frame and what happened to it; how the user asked for whole frames is the front end's to say.
+// A frame dropped or cut short in a job that takes only whole frames (Strict), with the kind of
+// its problem. The message names the frame and what happened to it; how the user asked for whole
+// frames is the front end's to say.
 class EFrameRefused : public EImagingError {
 public:
-  explicit EFrameRefused(std::string Problem) : EImagingError(Problem + "."), FProblem(std::move(Problem)) {}
+  EFrameRefused(std::string Problem, TProblemKind Kind)
+      : EImagingError(Problem + "."), FProblem(std::move(Problem)), FKind(Kind) {}
   const std::string& Problem() const { return FProblem; }
+  TProblemKind Kind() const { return FKind; }
 
 private:
   std::string FProblem;
+  TProblemKind FKind;
 };
 
 // The sheet's default name: Input with its extension replaced by ".png" ("walk.gif" -> "walk.png").

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "FrameSelection.h"
 #include "FrameSource.h"
 #include "ImageMagickTool.h"
+#include "ImagingErrors.h"
 #include "ImagingOptions.h"
 #include "OutputPlan.h"
 #include "SheetJob.h"
@@ -50,6 +52,14 @@ private:
 // Thrown out of the sheet engine's frame callback; the engine's output files remove themselves
 // on the way out.
 class TConversionCanceled {};
+
+// Why a built-in conversion failed, a refusal by the pixel limit naming the window's control for it.
+std::string FailureReason(const std::exception& Error) {
+  if (const auto* Limit = dynamic_cast<const EPixelLimitExceeded*>(&Error))
+    return Limit->MessageNaming(Limit->Limit() == INT32_MAX ? "the largest Pixel limit under More options"
+                                                            : "raise the Pixel limit under More options");
+  return Error.what();
+}
 
 // How many of Count frames the built-in engine reads for Selection: up to the last selected one.
 int FramesReadOf(int32_t Count, const std::vector<TFrameRange>& Selection) {
@@ -398,7 +408,7 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
     BusyCursor.Release();
     return ReportCanceled();
   } catch (const std::exception& Error) {
-    Failure = Error.what();
+    Failure = FailureReason(Error);
   }
   BusyCursor.Release();
   if (!Failure.empty())

@@ -275,9 +275,10 @@ void BuildAnimationFrames(TDynImageDataArray& Frames, const TFrameInfoList& Info
   // product fits: the composition is within the limit, which is a 32-bit value.)
   const int64_t TotalPixels = int64_t(CompositionWidth) * CompositionHeight * int64_t(Frames.size());
   if (TotalPixels > MaxPixelCount)
-    RaiseImagingError("GIF animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
-                      "pixels (option MaxPixelCount).",
-                      {Frames.size(), CompositionWidth, CompositionHeight, double(MaxPixelCount)});
+    RaisePixelLimitExceeded("GIF animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
+                            "pixels",
+                            {Frames.size(), CompositionWidth, CompositionHeight, double(MaxPixelCount)},
+                            double(TotalPixels));
   bool AnyRestorePrevious = false;
   for (size_t I = 0; I < Frames.size(); ++I) AnyRestorePrevious |= Infos[I].Disposal == dmRestorePrevious;
   TDynImageDataArray Output(Frames.size());

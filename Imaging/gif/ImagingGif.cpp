@@ -48,9 +48,9 @@ void CheckRawFramesAsRead(TGifFrameStream& Stream, int64_t& KeptPixels) {
   Stream.SetFrameCheck([&KeptPixels](int32_t Index, const TFrameInfo& Info) {
     const int64_t Total = KeptPixels + int64_t(Info.Width) * Info.Height;
     if (Total > MaxPixelCount)
-      RaiseImagingError("GIF animation of %d frames with %.0n pixels in total exceeds the pixel-count limit of %.0n "
-                        "pixels (option MaxPixelCount).",
-                        {Index + 1, double(Total), double(MaxPixelCount)});
+      RaisePixelLimitExceeded("GIF animation of %d frames with %.0n pixels in total exceeds the pixel-count limit "
+                              "of %.0n pixels",
+                              {Index + 1, double(Total), double(MaxPixelCount)}, double(Total));
   });
 }
 
@@ -77,9 +77,9 @@ void CheckComposedFrames(const TIOTable& IO, TIOHandle Handle, const TGifFrameSt
   IO.Seek(Handle, Start, SeekFromStart);
   CheckPixelCountLimit(Found.Width(), Found.Height(), "GIF composition");
   if (Canvas * Kept > MaxPixelCount)
-    RaiseImagingError("GIF animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
-                      "pixels (option MaxPixelCount).",
-                      {Kept, Found.Width(), Found.Height(), double(MaxPixelCount)});
+    RaisePixelLimitExceeded("GIF animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
+                            "pixels",
+                            {Kept, Found.Width(), Found.Height(), double(MaxPixelCount)}, double(Canvas * Kept));
 }
 
 } // namespace

@@ -78,9 +78,9 @@ void CheckPixelsKept(const TNGFileLoader& Loader, bool Compose) {
     Stored += int64_t(Frame->FrameWidth) * Frame->FrameHeight;
   }
   if (Stored > MaxPixelCount)
-    RaiseImagingError("PNG file of %d frames holding %.0n pixels together exceeds the pixel-count limit of %.0n "
-                      "pixels (option MaxPixelCount).",
-                      {Loader.Frames.size(), double(Stored), double(MaxPixelCount)});
+    RaisePixelLimitExceeded("PNG file of %d frames holding %.0n pixels together exceeds the pixel-count limit of "
+                            "%.0n pixels",
+                            {Loader.Frames.size(), double(Stored), double(MaxPixelCount)}, double(Stored));
   if (Compose && TAPNGAnimator::NeedsComposition(Loader.acTL, Loader.Frames))
     TAPNGAnimator::CheckComposedPixels(Loader.acTL, Loader.Frames);
 }

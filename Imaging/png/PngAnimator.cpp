@@ -60,9 +60,9 @@ void TAPNGAnimator::CheckComposedPixels(const TacTL& acTL, const std::vector<std
   // not be able to claim memory far beyond what the limit allows for one image per frame.
   const int64_t TotalPixels = int64_t(Header.Width) * Header.Height * int64_t(OutputCount);
   if (TotalPixels > MaxPixelCount)
-    RaiseImagingError("APNG animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
-                      "pixels (option MaxPixelCount).",
-                      {OutputCount, Header.Width, Header.Height, double(MaxPixelCount)});
+    RaisePixelLimitExceeded("APNG animation of %d frames of %d x %d pixels exceeds the pixel-count limit of %.0n "
+                            "pixels",
+                            {OutputCount, Header.Width, Header.Height, double(MaxPixelCount)}, double(TotalPixels));
 }
 
 void TAPNGAnimator::Animate(TDynImageDataArray& Images, const TacTL& acTL,

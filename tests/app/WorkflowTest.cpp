@@ -604,6 +604,23 @@ TEST_F(ConversionEdgeTest, ProgressOfAnUnpreviewedFileCountsFramesFromItsStructu
   }
 }
 
+// The window words the pixel limit's refusal with its own control, never the command line's option
+// nor the library's.
+TEST_F(ConversionEdgeTest, PixelLimitRefusalNamesTheWindowsControl) {
+  Workflow.SelectImageFile(SourceFile);
+  TConversionSettings Settings;
+  Settings.ColumnValue = 3;
+  Settings.MaxPixels = 100;
+  EXPECT_FALSE(Workflow.Start(Settings).Succeeded);
+  const std::string Way = "exceeds the pixel-count limit of 100 pixels (raise the Pixel limit under More options).";
+  const std::string& Failure = Host.Log.back();
+  ASSERT_GE(Failure.size(), Way.size()) << Failure;
+  EXPECT_EQ(Failure.substr(Failure.size() - Way.size()), Way) << Failure;
+  EXPECT_EQ(Failure.find("MaxPixelCount"), std::string::npos) << Failure;
+  EXPECT_EQ(Failure.find("--max-pixels"), std::string::npos) << Failure;
+  EXPECT_EQ(FilesIn(SourceFolder), std::vector<std::string>{"a b.gif"});
+}
+
 TEST_F(ConversionEdgeTest, AnAnimatedPngsSheetTakesANameOfItsOwn) {
   WriteTextFile(SourceFolder + "anim.png", "an animation");
   Workflow.SelectImageFile(SourceFolder + "anim.png");

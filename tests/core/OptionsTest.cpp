@@ -44,11 +44,39 @@ TEST(Options, PixelCountLimit) {
   try {
     CheckPixelCountLimit(65535, 65535, "GIF frame");
     FAIL();
-  } catch (const EImagingError& E) {
+  } catch (const EPixelLimitExceeded& E) {
     EXPECT_EQ(E.Message(), "GIF frame of 65535 x 65535 pixels (4,294,836,225 pixels) exceeds the pixel-count "
                            "limit of 268,435,456 pixels (option MaxPixelCount).");
+    EXPECT_EQ(E.Pixels(), 4294836225.0);
+    EXPECT_EQ(E.Limit(), 268435456);
   }
   EXPECT_THROW(CheckPixelCountLimit(-1, 5), EImagingError);
+}
+
+// A load's own sentence goes in front of the refusal, which keeps its class and numbers; the way
+// to raise the limit replaces the option's name at the end, whatever came before it.
+TEST(Options, PixelLimitRefusalKeepsItsClassWhenALoadWrapsIt) {
+  const int32_t Saved = MaxPixelCount;
+  MaxPixelCount = 100;
+  try {
+    try {
+      CheckPixelCountLimit(20, 20, "GIF frame");
+    } catch (...) {
+      RaiseImagingError("Error while loading images from file \"%s\".", {"a.gif"});
+    }
+    ADD_FAILURE() << "accepted";
+  } catch (const EPixelLimitExceeded& E) {
+    EXPECT_EQ(E.Pixels(), 400.0);
+    EXPECT_EQ(E.Limit(), 100);
+    EXPECT_EQ(E.Message(), "Error while loading images from file \"a.gif\". Exception Message: GIF frame of 20 x 20 "
+                           "pixels (400 pixels) exceeds the pixel-count limit of 100 pixels (option MaxPixelCount).");
+    EXPECT_EQ(E.MessageNaming("raise it"), "Error while loading images from file \"a.gif\". Exception Message: GIF "
+                                           "frame of 20 x 20 pixels (400 pixels) exceeds the pixel-count limit of "
+                                           "100 pixels (raise it).");
+  } catch (...) {
+    ADD_FAILURE() << "the refusal lost its class";
+  }
+  MaxPixelCount = Saved;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The budget a file's size sets on what it may declare: the floors every file gets, the
 // allowance per byte, each of the three measures refusing on its own, and sizes whose products
-// would overflow narrower arithmetic.
+// would overflow narrower arithmetic. A refusal is typed, with its numbers, and names no front
+// end's control.
 #include <gtest/gtest.h>
 
 #include "ImagingErrors.h"
@@ -33,9 +34,13 @@ TEST_P(InputBudget, AcceptsOrRefusesWithTheReason) {
   try {
     CheckInputBudget(Info, C.FileBytes);
     FAIL() << "accepted";
-  } catch (const EImagingError& E) {
+  } catch (const EOverInputBudget& E) {
     EXPECT_NE(E.Message().find(C.Refusal), std::string::npos) << E.Message();
-    EXPECT_NE(E.Message().find("--max-pixels"), std::string::npos) << E.Message();
+    EXPECT_EQ(E.Message(), E.Refusal() + ".");
+    EXPECT_EQ(E.Kind(), TProblemKind::OverLimit);
+    EXPECT_EQ(E.FileBytes(), C.FileBytes);
+    EXPECT_EQ(E.CanvasPixels(), int64_t(C.Width) * C.Height);
+    EXPECT_EQ(E.Message().find("--"), std::string::npos) << E.Message();
   }
 }
 
