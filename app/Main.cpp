@@ -45,7 +45,7 @@ QString LoopText(int32_t LoopCount) {
 } // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
-  AskOverwrite = [this](const QString& ExistingFile) { return AskOverwriteInDialog(ExistingFile); };
+  AskOverwrite = [this](const QStringList& ExistingFiles) { return AskOverwriteInDialog(ExistingFiles); };
   AskUseBuiltIn = [this](const QString& ToolFolder) { return AskUseBuiltInInDialog(ToolFolder); };
   OpenUrl = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
   CreateLayout();

@@ -63,7 +63,7 @@ public:
   bool Converting() const { return Workflow.Running(); }
 
   // Questions the window asks; they show message boxes unless replaced (as tests do).
-  std::function<TOverwriteAnswer(const QString& ExistingFile)> AskOverwrite;
+  std::function<TOverwriteAnswer(const QStringList& ExistingFiles)> AskOverwrite;
   std::function<bool(const QString& ToolFolder)> AskUseBuiltIn;
   // Opens a document or folder with the desktop's program for it; false when none could be
   // started.
@@ -130,7 +130,7 @@ private:
   int32_t PreviewedFrameCount(const QString& FileName) const;
   void SuggestOutputFolder(const std::string& SheetFile);
   void LockImagingCore();
-  TOverwriteAnswer AskOverwriteInDialog(const QString& ExistingFile);
+  TOverwriteAnswer AskOverwriteInDialog(const QStringList& ExistingFiles);
   bool AskUseBuiltInInDialog(const QString& ToolFolder);
 
   // TConversionHost

@@ -162,17 +162,18 @@ void TMainForm::StartButtonClick(QObject*) {
 bool TMainForm::ChooseSheetFile(TConversionSettings& Settings) {
   const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
   Settings.SheetFile = Workflow.SheetFileIn(BuiltIn ? OutputFolderEdit->text().trimmed().toStdString() : "");
-  std::vector<std::string> Outputs = CompanionFiles(Settings.SheetFile, Settings);
-  Outputs.insert(Outputs.begin(), Settings.SheetFile);
-  const auto Existing = std::find_if(Outputs.begin(), Outputs.end(), FileExists);
-  if (Existing == Outputs.end())
+  const std::vector<std::string> Existing = ReplacedFiles(Settings.SheetFile, Settings);
+  if (Existing.empty())
     return true;
-  switch (AskOverwrite(QString::fromStdString(*Existing))) {
+  QStringList Names;
+  for (const std::string& File : Existing)
+    Names << QString::fromStdString(File);
+  switch (AskOverwrite(Names)) {
   case TOverwriteAnswer::Replace: return true;
   case TOverwriteAnswer::KeepBoth: {
     std::vector<std::string> Extensions;
-    for (size_t Index = 1; Index < Outputs.size(); ++Index)
-      Extensions.push_back(std::filesystem::path(Outputs[Index]).extension().string());
+    for (const std::string& Companion : CompanionFiles(Settings.SheetFile, Settings))
+      Extensions.push_back(std::filesystem::path(Companion).extension().string());
     Settings.SheetFile = KeepBothName(Settings.SheetFile, Extensions);
     return true;
   }
@@ -296,12 +297,16 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
   Event->accept();
 }
 
-TOverwriteAnswer TMainForm::AskOverwriteInDialog(const QString& ExistingFile) {
-  QMessageBox Box(QMessageBox::Question, QStringLiteral("Tessary"),
-                  QStringLiteral("%1 already exists. Do you want to replace it, keep both files (the new sheet "
-                                 "gets a numbered name), or cancel?")
-                      .arg(QLatin1Char('"') + ExistingFile + QLatin1Char('"')),
-                  QMessageBox::NoButton, this);
+TOverwriteAnswer TMainForm::AskOverwriteInDialog(const QStringList& ExistingFiles) {
+  const QString Question =
+      ExistingFiles.size() == 1
+          ? QStringLiteral("\"%1\" already exists. Do you want to replace it, keep both files (the new sheet "
+                           "gets a numbered name), or cancel?")
+                .arg(ExistingFiles.front())
+          : QStringLiteral("These files already exist:\n%1\nDo you want to replace them, keep both (the new sheet "
+                           "gets a numbered name), or cancel?")
+                .arg(ExistingFiles.join(QLatin1Char('\n')));
+  QMessageBox Box(QMessageBox::Question, QStringLiteral("Tessary"), Question, QMessageBox::NoButton, this);
   QPushButton* Replace = Box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
   QPushButton* KeepBoth = Box.addButton(QStringLiteral("Keep both"), QMessageBox::AcceptRole);
   Box.addButton(QMessageBox::Cancel);

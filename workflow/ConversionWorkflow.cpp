@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <unistd.h>
 
@@ -17,19 +18,11 @@
 #include "ImagingOptions.h"
 #include "OutputPlan.h"
 #include "SheetJob.h"
-
-const std::vector<std::string> AcceptedImageExtensions = {".gif"};
+#include "SheetWarning.h"
 
 namespace {
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
-
-std::string LowerAscii(std::string Text) {
-  for (char& C : Text)
-    if (C >= 'A' && C <= 'Z')
-      C = static_cast<char>(C - 'A' + 'a');
-  return Text;
-}
 
 // The busy cursor stays only as long as the conversion runs, however the runs end.
 class TBusyCursorScope {
@@ -129,14 +122,6 @@ std::string ExtractFileExt(const std::string& Path) {
   if (Dot == std::string::npos || Dot < NameStart)
     return {};
   return Path.substr(Dot);
-}
-
-bool IsAcceptedImageFile(const std::string& Path) {
-  std::string Extension = LowerAscii(ExtractFileExt(Path));
-  for (const std::string& Accepted : AcceptedImageExtensions)
-    if (Extension == LowerAscii(Accepted))
-      return true;
-  return false;
 }
 
 std::string IncludeTrailingPathDelimiter(const std::string& Folder) {
@@ -361,6 +346,30 @@ std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TCon
   return Files;
 }
 
+namespace {
+
+// The numbered names of Name from First on that exist, as long as they follow on without a gap
+// (as the engine removes them).
+void AddExistingNumbered(const std::string& Name, int32_t First, std::vector<std::string>& Files) {
+  for (int32_t Index = First; FileExists(NumberedSheetName(Name, Index)); ++Index)
+    Files.push_back(NumberedSheetName(Name, Index));
+}
+
+} // namespace
+
+std::vector<std::string> ReplacedFiles(const std::string& SheetFile, const TConversionSettings& Settings) {
+  std::vector<std::string> Outputs = CompanionFiles(SheetFile, Settings);
+  Outputs.insert(Outputs.begin(), SheetFile);
+  std::vector<std::string> Existing;
+  std::copy_if(Outputs.begin(), Outputs.end(), std::back_inserter(Existing), FileExists);
+  if (Settings.Engine == TSheetEngine::BuiltIn && Settings.Request.MaxSize > 0) {
+    AddExistingNumbered(SheetFile, 0, Existing);
+    const TPlannedOutput Planned = PlanBuiltInOutputs(SheetFile, SheetFile, Settings);
+    if (Planned.DataPaged) AddExistingNumbered(Planned.Data, 1, Existing);
+  }
+  return Existing;
+}
+
 // The same sheet, made in this process: no tool folder, no temporary file, and every colour of
 // the composed frames kept exactly. The window has asked before replacing an earlier sheet; the
 // new sheet only appears once it is complete, and a canceled or failed one leaves nothing.
@@ -417,14 +426,10 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   for (const std::string& Problem : FrameProblemTexts(Result.Sheet.Info, Job.Input))
     FHost.AppendLog("Warning: " + Problem);
   // The hint names the window's controls: the columns, and the size limit that splits the sheet.
-  for (const TSheetSize& Size : Result.Sheet.Sheets)
-    if (Size.Width > CommonTextureSizeLimit || Size.Height > CommonTextureSizeLimit) {
-      Outcome.SplittingMaxSize = SplittingMaxSize(Result.Sheet, Request.Margin, Request.Extrude);
-      FHost.AppendLog("The sheet is " + std::to_string(Size.Width) + " x " + std::to_string(Size.Height) +
-                      " pixels: many GPUs cannot load a texture with a side over " +
-                      std::to_string(CommonTextureSizeLimit) + " pixels. A column count nearer the square root "
-                      "of the frame count makes it squarer; a Max size (under More options) splits it into "
-                      "several sheets.");
-    }
+  for (const TSheetWarning& Warning : Result.Sheet.Warnings) {
+    Outcome.SplittingMaxSize = SplittingMaxSize(Result.Sheet, Request.Margin, Request.Extrude);
+    FHost.AppendLog(SheetWarningText(Warning) + ". A column count nearer the square root of the frame count makes "
+                    "it squarer; a Max size (under More options) splits it into several sheets.");
+  }
   return Outcome;
 }

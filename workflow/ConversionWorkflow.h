@@ -15,15 +15,9 @@
 #include "SheetRequest.h"
 #include "uExecCMD.h"
 
-// The only extension the drop area accepts while a drag passes over it.
-extern const std::vector<std::string> AcceptedImageExtensions;
-
 // The extension of the file-name part of Path, from its last '.' on, dot included; empty
 // when the name has no dot.
 std::string ExtractFileExt(const std::string& Path);
-
-// True when the extension of Path matches one of AcceptedImageExtensions, ignoring case.
-bool IsAcceptedImageFile(const std::string& Path);
 
 std::string IncludeTrailingPathDelimiter(const std::string& Folder);
 
@@ -79,6 +73,11 @@ struct TConversionSettings {
 // data file and its companion, and for a stylesheet the page that shows it. None for ImageMagick
 // or without data.
 std::vector<std::string> CompanionFiles(const std::string& SheetFile, const TConversionSettings& Settings);
+
+// Every existing file a conversion with Settings to SheetFile would replace or remove: the sheet
+// and its companions, and, when a Max size may split the sheet, the numbered sheets (and data
+// pages) of an earlier run, which the new sheets replace or the conversion removes.
+std::vector<std::string> ReplacedFiles(const std::string& SheetFile, const TConversionSettings& Settings);
 
 class TConversionWorkflow {
 public:

@@ -79,7 +79,7 @@ TEST_P(WindowCliParityTest, WindowWritesWhatTheCommandLineWrites) {
       CopyFile(FixturePath(Input), Folder + Input);
   {
     TMainForm Form;
-    Form.AskOverwrite = [](const QString&) { return TOverwriteAnswer::Replace; };
+    Form.AskOverwrite = [](const QStringList&) { return TOverwriteAnswer::Replace; };
     Form.OpenImageFile(Q(WindowFolder.Path() + Input));
     if (Case.SetWindow)
       Case.SetWindow(Form);

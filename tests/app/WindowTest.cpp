@@ -57,8 +57,8 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 class WindowTest : public ::testing::Test {
 protected:
   WindowTest() {
-    Form.AskOverwrite = [this](const QString& File) {
-      OverwriteQuestions << File;
+    Form.AskOverwrite = [this](const QStringList& Files) {
+      OverwriteQuestions << Files;
       return OverwriteAnswer;
     };
     Form.AskUseBuiltIn = [this](const QString&) {
@@ -869,6 +869,30 @@ TEST_F(WindowTest, AnExistingDataFileOrPageIsAskedAboutToo) {
   Start();
   EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "walk.anims.json")});
   EXPECT_EQ(ReadTextFile(Pictures.Path() + "walk.anims.json"), "older animations");
+}
+
+// Sheets split by a size limit replace the numbered sheets of an earlier run and remove those
+// beyond: the question names every one of them, and nothing is touched unless the user says so.
+TEST_F(WindowTest, SplitSheetsAskAboutEveryEarlierSheet) {
+  Form.OpenImageFile(WalkCopy());
+  Control<QToolButton>("MoreOptionsButton")->click();
+  Control<QSpinBox>("MaxSizeSpinBox")->setValue(130);
+  const std::string P = Pictures.Path();
+  for (const char* Name : {"walk-0.png", "walk-1.png", "walk-2.png"})
+    WriteTextFile(P + Name, "an older sheet");
+  OverwriteAnswer = TOverwriteAnswer::Cancel;
+  Start();
+  const QStringList Earlier{Q(P + "walk-0.png"), Q(P + "walk-1.png"), Q(P + "walk-2.png")};
+  EXPECT_EQ(OverwriteQuestions, Earlier);
+  for (const char* Name : {"walk-0.png", "walk-1.png", "walk-2.png"})
+    EXPECT_EQ(ReadTextFile(P + Name), "an older sheet") << Name;
+
+  OverwriteAnswer = TOverwriteAnswer::Replace;
+  OverwriteQuestions.clear();
+  Start();
+  EXPECT_EQ(OverwriteQuestions, Earlier);
+  EXPECT_EQ(FilesIn(P), (std::vector<std::string>{"walk-0.png", "walk-1.png", "walk.gif", "walk.json"}));
+  EXPECT_NE(ReadTextFile(P + "walk-1.png"), "an older sheet");
 }
 
 TEST_F(WindowTest, FinishedSheetCanBeOpenedAndShownInItsFolder) {

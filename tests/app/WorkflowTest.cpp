@@ -87,16 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TFileParts{"/x/My Pictures/a b.c.gif", "/x/My Pictures/", "a b.c.gif", "a b.c.png"},
                       TFileParts{"walk.gif", "", "walk.gif", "walk.png"}));
 
-TEST(AcceptedImageFile, OnlyGifInAnyLetterCase) {
-  EXPECT_TRUE(IsAcceptedImageFile("/x/walk.gif"));
-  EXPECT_TRUE(IsAcceptedImageFile("/x/walk.GIF"));
-  EXPECT_TRUE(IsAcceptedImageFile("/x/walk.Gif"));
-  EXPECT_FALSE(IsAcceptedImageFile("/x/walk.png"));
-  EXPECT_FALSE(IsAcceptedImageFile("/x/walk.gif.png"));
-  EXPECT_FALSE(IsAcceptedImageFile("/x/gif"));
-  EXPECT_FALSE(IsAcceptedImageFile("/x.gif/walk"));
-}
-
 TEST(ColumnsFromSpinValue, TruncatesTowardZero) {
   EXPECT_EQ(ColumnsFromSpinValue(4.7), 4);
   EXPECT_EQ(ColumnsFromSpinValue(3), 3);
