@@ -199,6 +199,7 @@ private:
   QSpinBox* ExtrudeSpinBox = nullptr;
   QCheckBox* TrimCheckBox = nullptr;
   QCheckBox* MergeDuplicatesCheckBox = nullptr;
+  QComboBox* FormatComboBox = nullptr;
   QComboBox* ColorModeComboBox = nullptr;
   QComboBox* CompressionComboBox = nullptr;
   QLineEdit* FrameNamesEdit = nullptr;

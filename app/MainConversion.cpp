@@ -126,6 +126,8 @@ TConversionSettings TMainForm::CurrentSettings() const {
   Request.MergeDuplicates = MergeDuplicatesCheckBox->isChecked();
   Request.Scale = ScaleSpinBox->value();
   Request.Extrude = ExtrudeSpinBox->value();
+  Request.ImageFormat = static_cast<TSheetImageFormat>(FormatComboBox->currentData().toInt());
+  Request.ImageFormatGiven = true;
   Request.ColorMode = static_cast<TSheetColorMode>(ColorModeComboBox->currentData().toInt());
   Request.Compression = static_cast<TPngCompression>(CompressionComboBox->currentData().toInt());
   Request.Reading.Rules = static_cast<TGifRules>(ComposeComboBox->currentData().toInt());
@@ -161,7 +163,9 @@ void TMainForm::StartButtonClick(QObject*) {
 // Decides where the sheet of the file the workflow holds goes. False when the user canceled.
 bool TMainForm::ChooseSheetFile(TConversionSettings& Settings) {
   const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
-  Settings.SheetFile = Workflow.SheetFileIn(BuiltIn ? OutputFolderEdit->text().trimmed().toStdString() : "");
+  Settings.SheetFile = BuiltIn ? Workflow.SheetFileIn(OutputFolderEdit->text().trimmed().toStdString(),
+                                                     SheetImageFormatOf(Settings.Request))
+                               : Workflow.SheetFileIn("");
   const std::vector<std::string> Existing = ReplacedFiles(Settings.SheetFile, Settings);
   if (Existing.empty())
     return true;

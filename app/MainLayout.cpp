@@ -325,7 +325,7 @@ void TMainForm::SetTabOrder() {
                       OutputFolderEdit,    OutputFolderButton,    MoreOptionsButton,   SheetTypeComboBox,
                       GridComboBox,        GridCountSpinBox,      MaxSizeSpinBox,      PowerOfTwoCheckBox,
                       ScaleSpinBox,        ExtrudeSpinBox,        TrimCheckBox,        MergeDuplicatesCheckBox,
-                      ColorModeComboBox,   CompressionComboBox,   FrameNamesEdit,      HtmlZoomSpinBox,
+                      FormatComboBox,      ColorModeComboBox,   CompressionComboBox,   FrameNamesEdit,      HtmlZoomSpinBox,
                       ComposeComboBox,     StrictCheckBox,        MaxPixelsSpinBox,    ImageMagickPathEdit,
                       ImageMagickPathButton, StartButton,         OpenSheetButton,     ShowInFolderButton,
                       SplitSheetButton,    Memo1,

@@ -110,6 +110,10 @@ QWidget* TMainForm::CreateMoreOptions(QWidget* Parent) {
   Grid->addWidget(MergeDuplicatesCheckBox, Row, 3);
   ++Row;
 
+  FormatComboBox = ChoiceComboBox(TChoiceOption::Format, MoreOptionsPanel, "FormatComboBox");
+  AddPair(QStringLiteral("Image format :"), FormatComboBox, 0);
+  ++Row;
+
   ColorModeComboBox = ChoiceComboBox(TChoiceOption::ColorMode, MoreOptionsPanel, "ColorModeComboBox");
   AddPair(QStringLiteral("Colours :"), ColorModeComboBox, 0);
   CompressionComboBox = ChoiceComboBox(TChoiceOption::Compression, MoreOptionsPanel, "CompressionComboBox");

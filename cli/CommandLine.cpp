@@ -161,7 +161,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false)
   AddColumns(Sheet, R);
   Sheet->add_option("-o,--output", R.Output,
                     "Sheet file (one input; - for standard output) or folder for the sheets (created when "
-                    "missing; end a new one with /); default: beside the input, with the extension .png")
+                    "missing; end a new one with /); default: beside the input, with the extension of --format (.png)")
       ->type_name("PATH");
   AddNumber(Sheet, TNumberOption::Spacing, R.Spacing);
   AddNumber(Sheet, TNumberOption::Margin, R.Margin);
@@ -184,6 +184,7 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false)
                   "Store identical frames once; the data points each at its cell (--merge-duplicates --data)");
   AddNumber(Sheet, TNumberOption::Scale, R.Scale);
   AddNumber(Sheet, TNumberOption::Extrude, R.Extrude);
+  AddChoice(Sheet, TChoiceOption::Format, R.ImageFormat, false, &R.ImageFormatGiven);
   AddChoice(Sheet, TChoiceOption::ColorMode, R.ColorMode);
   AddChoice(Sheet, TChoiceOption::Compression, R.Compression);
   AddChoice(Sheet, TChoiceOption::Engine, R.Engine);

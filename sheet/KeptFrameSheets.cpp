@@ -137,7 +137,7 @@ void WriteSheets(const TKeptFrames& Kept, const std::vector<TCellSpot>& Spots, c
     }
     std::sort(Slots.begin(), Slots.end(), [](const TSlot& A, const TSlot& B) { return A.Top < B.Top; });
 
-    std::unique_ptr<TPngRowWriter> Writer =
+    std::unique_ptr<TSheetImageWriter> Writer =
         StartSheetImage(Streams, Sheet, int32_t(Sheets.size()), Size, Options, Palette);
     std::vector<uint8_t> Row(size_t(Size.Width) * 4);
     std::vector<const TSlot*> Active;

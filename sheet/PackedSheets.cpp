@@ -160,7 +160,7 @@ TSheetResult RenderPackedSheets(TFrameSource& Source, const std::vector<int32_t>
       Again.AfterFrame = Options.AfterMeasuredFrame;
       PaintSheet(*Reopen(), Measured, Cells, Packed, Sheet, false, Again, Pixels.data(), Stride);
     }
-    std::unique_ptr<TPngRowWriter> Writer =
+    std::unique_ptr<TSheetImageWriter> Writer =
         StartSheetImage(Streams, Sheet, int32_t(Packed.Sheets.size()), Size, Options, Palette);
     for (int32_t Y = 0; Y < Size.Height; ++Y) Writer->WriteRow(Pixels.data() + size_t(Y) * Stride);
     Writer->Finish();

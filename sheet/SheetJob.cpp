@@ -78,7 +78,9 @@ bool IsSameFile(const std::string& A, const std::string& B) {
   return fs::weakly_canonical(A, Error) == fs::weakly_canonical(B, Error);
 }
 
-std::string DefaultSheetName(const std::string& Input) { return ReplaceExtension(Input, ".png"); }
+std::string DefaultSheetName(const std::string& Input, TSheetImageFormat Format) {
+  return ReplaceExtension(Input, SheetImageExtension(Format));
+}
 std::string NumberedSheetName(const std::string& Sheet, int32_t Index) {
   const fs::path Path(Sheet);
   return (Path.parent_path() / (Path.stem().string() + "-" + std::to_string(Index) + Path.extension().string()))
@@ -92,7 +94,7 @@ std::string HtmlPageName(const std::string& Data) { return ReplaceExtension(Data
 
 TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   TSheetJobResult Result;
-  Result.Output = Job.Output.empty() ? DefaultSheetName(Job.Input) : Job.Output;
+  Result.Output = Job.Output.empty() ? DefaultSheetName(Job.Input, Job.Options.ImageFormat) : Job.Output;
   if (Job.WriteData)
     Result.DataOutput = Job.DataOutput.empty() ? DefaultDataName(Result.Output, Job.Data.Format) : Job.DataOutput;
   if (Job.WriteData && Job.WriteHtml) Result.HtmlOutput = HtmlPageName(Result.DataOutput);

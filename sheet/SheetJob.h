@@ -16,7 +16,7 @@ struct TSheetJob {
   std::string Input;
   // Not empty: an atlas of these animations instead (Input names the first, for messages).
   std::vector<TAtlasInput> Atlas;
-  std::string Output;     // empty: beside the input, its name with the extension ".png"
+  std::string Output;     // empty: beside the input, its name with the image format's extension
   bool WriteData = false;
   std::string DataOutput; // empty: beside the sheet, its name with the data format's extension
   TSheetDataOptions Data;
@@ -61,8 +61,9 @@ private:
   TProblemKind FKind;
 };
 
-// The sheet's default name: Input with its extension replaced by ".png" ("walk.gif" -> "walk.png").
-std::string DefaultSheetName(const std::string& Input);
+// The sheet's default name: Input with its extension replaced by the format's ("walk.gif" ->
+// "walk.png").
+std::string DefaultSheetName(const std::string& Input, TSheetImageFormat Format = TSheetImageFormat::Png);
 // Sheet Index of several, named after the single sheet's name: "walk.png" -> "walk-0.png".
 std::string NumberedSheetName(const std::string& Sheet, int32_t Index);
 // The data file's default name: Sheet with its extension replaced by the format's (".json").

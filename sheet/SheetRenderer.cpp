@@ -60,7 +60,7 @@ public:
 
   bool Used() const { return FUsed; }
 
-  void WriteTo(TPngRowWriter& Writer) {
+  void WriteTo(TSheetImageWriter& Writer) {
     const uint8_t* Row = FPixels.data();
     for (int32_t Y = 0; Y < FLayout.SlotHeight(); ++Y, Row += FStride) {
       if (FPalette)
@@ -155,7 +155,7 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
 
   const TCellPainter Painter{Options.Scale, Options.Extrude};
   TCellRow CellRow(Planned, Painter, Palette, IndexedFrames);
-  std::unique_ptr<TPngRowWriter> Writer;
+  std::unique_ptr<TSheetImageWriter> Writer;
   int32_t Sheet = -1;
   int32_t CellRowsWritten = 0;
   auto FlushCellRow = [&] {
@@ -226,14 +226,15 @@ void ForEachSelectedFrame(TFrameSource& Source, const std::vector<int32_t>& Sele
   }
 }
 
-std::unique_ptr<TPngRowWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
-                                               const TSheetSize& Size, const TSheetOptions& Options,
-                                               const std::vector<uint32_t>& Palette) {
-  TPngRowWriterOptions Png;
-  Png.Compression = Options.Compression;
-  Png.Palette = Palette;
-  Png.CompressionChunkSize = Options.CompressionChunkSize;
-  return std::make_unique<TPngRowWriter>(Streams(Sheet, SheetCount), Size.Width, Size.Height, Png);
+std::unique_ptr<TSheetImageWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
+                                                   const TSheetSize& Size, const TSheetOptions& Options,
+                                                   const std::vector<uint32_t>& Palette) {
+  TSheetImageOptions Image;
+  Image.Format = Options.ImageFormat;
+  Image.Compression = Options.Compression;
+  Image.Palette = Palette;
+  Image.CompressionChunkSize = Options.CompressionChunkSize;
+  return std::make_unique<TSheetImageWriter>(Streams(Sheet, SheetCount), Size.Width, Size.Height, Image);
 }
 
 TGridRequest GridRequestOf(const TSheetOptions& Options) {
@@ -267,8 +268,10 @@ TPlacedFrame PlaceFrame(const TAnimationInfo& Info, const TSheetOptions& Options
   return Placed;
 }
 
-TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Options, const TSheetStreams& Streams,
+TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Asked, const TSheetStreams& Streams,
                                 const TFrameSourceOpener& Reopen) {
+  TSheetOptions Options = Asked;
+  if (Options.ImageFormat == TSheetImageFormat::WebP) Options.ColorMode = TSheetColorMode::Rgba;
   const TAnimationInfo& Info = Source.Info();
   if (Options.Scale < 1) RaiseImagingError("The scale must be at least 1, not %d.", {Options.Scale});
   if (Options.Extrude < 0) RaiseImagingError("The extrusion cannot be negative (%d).", {Options.Extrude});

@@ -1,4 +1,4 @@
-// Lays composed frames out on sprite sheets and streams them as PNG. A grid sheet holds only one
+// Lays composed frames out on sprite sheets and streams them as PNG (or lossless WebP). A grid sheet holds only one
 // row of cells at a time: frames are pulled from the source one by one, copied into their cell,
 // and each completed row of cells is filtered and compressed before the next one starts.
 // Trimming a grid, and learning the colours of frames whose source cannot tell them beforehand
@@ -21,6 +21,7 @@
 #include "FrameSource.h"
 #include "ImagingStreams.h"
 #include "SheetLayout.h"
+#include "SheetImageWriter.h"
 #include "SheetPalette.h"
 #include "SheetWarning.h"
 #include "png/ImagingNetworkGraphics.h"
@@ -44,6 +45,9 @@ struct TSheetOptions {
   bool MergeDuplicates = false;   // identical frames stored once
   int32_t Scale = 1;              // whole-number nearest-neighbour enlargement
   int32_t Extrude = 0;            // copies of each cell's edge pixels around it
+  // WebP sheets are written from colours whatever ColorMode says: libwebp's lossless coding
+  // finds a palette itself where the colours fit one.
+  TSheetImageFormat ImageFormat = TSheetImageFormat::Png;
   TSheetColorMode ColorMode = TSheetColorMode::Auto;
   TPngCompression Compression = TPngCompression::Default;
   size_t CompressionChunkSize = TPngRowWriterOptions().CompressionChunkSize; // see TPngRowWriterOptions

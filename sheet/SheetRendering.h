@@ -9,9 +9,9 @@
 #include "SheetRenderer.h"
 #include "VisibleBox.h"
 
-// The PNG writer of sheet Sheet (of SheetCount) on the stream the caller gives for it; an empty
-// palette writes RGBA.
-std::unique_ptr<TPngRowWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
+// The writer of sheet Sheet (of SheetCount) on the stream the caller gives for it, in the format
+// Options ask for; an empty palette writes RGBA.
+std::unique_ptr<TSheetImageWriter> StartSheetImage(const TSheetStreams& Streams, int32_t Sheet, int32_t SheetCount,
                                                const TSheetSize& Size, const TSheetOptions& Options,
                                                const std::vector<uint32_t>& Palette);
 

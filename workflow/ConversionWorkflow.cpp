@@ -162,8 +162,10 @@ TCommandResult TConversionWorkflow::RunTool(const std::vector<std::string>& Argu
   return Result;
 }
 
-std::string TConversionWorkflow::SheetFileIn(const std::string& Folder) const {
+std::string TConversionWorkflow::SheetFileIn(const std::string& Folder, TSheetImageFormat Format) const {
   TSheetRequest Request;
+  Request.ImageFormat = Format;
+  Request.ImageFormatGiven = true;
   Request.Inputs = {SourceFolder() + ImageFile};
   Request.Output = Folder.empty() ? SourceFolder() : IncludeTrailingPathDelimiter(Folder);
   Request.RenameSheetOverItsInput = true;
@@ -387,7 +389,10 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
   Request.Force = true;
   const std::string Source = Folder + ImageFile;
   const TPlannedOutput Planned =
-      PlanBuiltInOutputs(Source, Settings.SheetFile.empty() ? SheetFileIn(Folder) : Settings.SheetFile, Settings);
+      PlanBuiltInOutputs(Source,
+                         Settings.SheetFile.empty() ? SheetFileIn(Folder, SheetImageFormatOf(Settings.Request))
+                                                    : Settings.SheetFile,
+                         Settings);
   TSheetJob Job;
   TPixelLimitScope PixelLimit(Settings.MaxPixels);
   int FramesRead = 0;

@@ -91,9 +91,10 @@ public:
 
   void SelectImageFile(const std::string& FileName);
 
-  // The sheet of the chosen file in Folder (the source's own folder when empty): DesImageFile,
-  // or, for an animated PNG whose sheet would take its own name, the name with "-sheet" added.
-  std::string SheetFileIn(const std::string& Folder) const;
+  // The sheet of the chosen file in Folder (the source's own folder when empty), in Format: the
+  // file's name with the format's extension, or, for a file whose sheet would take its own name
+  // (an animated PNG, a WebP written as WebP), the name with "-sheet" added.
+  std::string SheetFileIn(const std::string& Folder, TSheetImageFormat Format = TSheetImageFormat::Png) const;
 
   // Runs one conversion. Ignored while a conversion runs, since a click can reach the window
   // while the log is being pumped and both runs of one conversion share its temporary file.

@@ -12,11 +12,12 @@ namespace {
 
 // Beside the input, or in Folder (empty: the input's own).
 std::string SheetIn(const TSheetRequest& Request, const std::string& Input, const std::string& Folder) {
-  const std::string Default = DefaultSheetName(Input);
+  const TSheetImageFormat Format = SheetImageFormatOf(Request);
+  const std::string Default = DefaultSheetName(Input, Format);
   const std::string Sheet = Folder.empty() ? Default : (fs::path(Folder) / fs::path(Default).filename()).string();
   if (!Request.RenameSheetOverItsInput || !IsSameFile(Input, Sheet)) return Sheet;
   const fs::path Path(Sheet);
-  return (Path.parent_path() / (Path.stem().string() + "-sheet.png")).string();
+  return (Path.parent_path() / (Path.stem().string() + "-sheet" + SheetImageExtension(Format))).string();
 }
 
 void NameTheData(const TSheetRequest& Request, TPlannedOutput& Planned) {

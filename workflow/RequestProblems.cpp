@@ -30,6 +30,23 @@ void EngineProblems(const TSheetRequest& R, std::vector<std::string>& Problems) 
                        "--extrude work with the built-in engine only");
 }
 
+// The image format asked for against the engine, the colour mode and the output file's name.
+void ImageFormatProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
+  const TSheetImageFormat Format = SheetImageFormatOf(R);
+  if (Format != TSheetImageFormat::WebP) {
+    if (R.ImageFormatGiven && fs::path(R.Output).extension() == SheetImageExtension(TSheetImageFormat::WebP))
+      Problems.push_back("--format png writes a PNG sheet, but -o names a .webp file");
+    return;
+  }
+  if (R.Engine == TSheetEngine::ImageMagick)
+    Problems.push_back("--format webp works with the built-in engine only; the ImageMagick workflow writes PNG");
+  if (R.ColorMode == TSheetColorMode::Indexed)
+    Problems.push_back("--color-mode indexed writes a palette PNG; a WebP sheet finds a palette itself where the "
+                       "colours fit one (leave --color-mode out)");
+  if (fs::path(R.Output).extension() == SheetImageExtension(TSheetImageFormat::Png))
+    Problems.push_back("--format webp writes a WebP sheet, but -o names a .png file");
+}
+
 void LayoutAndDataProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
   if (R.SheetType == TSheetType::Packed && (R.ColumnsGiven || R.Rows != 0))
     Problems.push_back("a packed sheet places its frames itself; --columns and --rows shape a grid");
@@ -124,6 +141,7 @@ void NameProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
 std::vector<std::string> RequestProblems(const TSheetRequest& Request, bool StandardOutputBusy) {
   std::vector<std::string> Problems;
   EngineProblems(Request, Problems);
+  ImageFormatProblems(Request, Problems);
   LayoutAndDataProblems(Request, Problems);
   if (Request.Atlas) {
     AtlasProblems(Request, Problems);

@@ -9,7 +9,7 @@
 #include <vector>
 
 // The options that take one word of a fixed list.
-enum class TChoiceOption { Engine, SheetType, ColorMode, Compression, DataFormat, Compose };
+enum class TChoiceOption { Engine, SheetType, ColorMode, Format, Compression, DataFormat, Compose };
 
 // The options that take a whole number.
 enum class TNumberOption { Columns, Rows, Spacing, Margin, MaxSize, Scale, Extrude, HtmlZoom, Jobs, MaxPixels };

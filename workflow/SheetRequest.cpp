@@ -1,5 +1,6 @@
 #include "SheetRequest.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +15,13 @@ TAtlasInput AtlasInputOf(const std::string& Argument) {
   if (Equals == std::string::npos || Equals == 0 || fs::exists(Argument, Error))
     return {fs::path(Argument).stem().string(), Argument};
   return {Argument.substr(0, Equals), Argument.substr(Equals + 1)};
+}
+
+TSheetImageFormat SheetImageFormatOf(const TSheetRequest& Request) {
+  if (Request.ImageFormatGiven) return Request.ImageFormat;
+  std::string Extension = fs::path(Request.Output).extension().string();
+  for (char& C : Extension) C = char(std::tolower(static_cast<unsigned char>(C)));
+  return Extension == SheetImageExtension(TSheetImageFormat::WebP) ? TSheetImageFormat::WebP : TSheetImageFormat::Png;
 }
 
 std::string FrameNameFormatOf(const TSheetRequest& Request) {
@@ -61,5 +69,6 @@ TSheetJob MakeSheetJob(const TSheetRequest& Request, const std::string& Source, 
   Options.Extrude = Request.Extrude;
   Options.ColorMode = Request.ColorMode;
   Options.Compression = Request.Compression;
+  Options.ImageFormat = SheetImageFormatOf(Request);
   return Job;
 }

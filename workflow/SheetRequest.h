@@ -51,6 +51,8 @@ struct TSheetRequest {
   int32_t Scale = 1;
   int32_t Extrude = 0;
   TSheetColorMode ColorMode = TSheetColorMode::Auto;
+  TSheetImageFormat ImageFormat = TSheetImageFormat::Png;
+  bool ImageFormatGiven = false; // otherwise the output file's extension decides
   TPngCompression Compression = TPngCompression::Default;
 
   // The data.
@@ -72,6 +74,9 @@ struct TSheetRequest {
 // One atlas input: "NAME=FILE", or a file named after its title. A file whose own name holds "="
 // is taken as a file.
 TAtlasInput AtlasInputOf(const std::string& Argument);
+
+// The sheet's image format: the one asked for, else WebP for an output file named *.webp, else PNG.
+TSheetImageFormat SheetImageFormatOf(const TSheetRequest& Request);
 
 // The frame names the data gets: the request's, or the format's own.
 std::string FrameNameFormatOf(const TSheetRequest& Request);

@@ -69,3 +69,37 @@ private:
   struct TState;
   std::unique_ptr<TState> F;
 };
+
+class TStream;
+
+// How hard TWebPRowWriter compresses; the libwebp settings behind each are chosen by measurement
+// on sprite sheets (bench/webp_sheets.sh).
+enum class TWebPCompression : int32_t { Fast, Default, Best };
+
+// Writes a lossless WebP of exact pixels (colours under transparent pixels kept) row by row, with
+// the interface of the PNG row writer. libwebp encodes whole pictures, so the rows are kept (4
+// bytes a pixel, in libwebp's own picture, no copy) until Finish encodes them onto the stream.
+class TWebPRowWriter {
+public:
+  // The largest side a WebP stores.
+  static constexpr int32_t MaxSide = 16383;
+
+  // Out is not owned. Raises EImagingError for an empty image or one with a side past MaxSide.
+  TWebPRowWriter(TStream& Out, int32_t Width, int32_t Height, TWebPCompression Compression);
+  ~TWebPRowWriter();
+  TWebPRowWriter(const TWebPRowWriter&) = delete;
+  TWebPRowWriter& operator=(const TWebPRowWriter&) = delete;
+
+  // One row of Width pixels in the core's A8R8G8B8 layout. Raises EImagingError past the height.
+  void WriteRow(const uint8_t* Bgra);
+  // Rows of fully transparent black pixels.
+  void WriteTransparentRows(int32_t Count);
+  // Encodes the rows written (fewer than announced make a shorter image) and writes the file.
+  // Raises EImagingError when libwebp fails or the stream takes fewer bytes.
+  void Finish();
+  int32_t RowsWritten() const;
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};

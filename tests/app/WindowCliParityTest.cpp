@@ -100,7 +100,7 @@ TEST_P(WindowCliParityTest, WindowWritesWhatTheCommandLineWrites) {
   for (const std::string& Name : Written) {
     const std::string FromWindow = ReadTextFile(WindowFolder.Path() + Name);
     const std::string FromCli = ReadTextFile(CliFolder.Path() + Name);
-    if (Name.ends_with(".png"))
+    if (Name.ends_with(".png") || Name.ends_with(".webp"))
       EXPECT_TRUE(FromWindow == FromCli) << Name; // no bytes printed
     else
       EXPECT_EQ(FromWindow, FromCli) << Name;
@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-c", "5"}},
         TParityCase{"compression", Choose("CompressionComboBox", "Best"), {"--compression", "best"}},
         TParityCase{"colour mode", Choose("ColorModeComboBox", "RGBA"), {"--color-mode", "rgba"}},
+        TParityCase{"webp", Choose("FormatComboBox", "WebP"), {"--format", "webp"}},
         TParityCase{"json hash", Choose("DataFormatComboBox", "JSON hash"), {"--data-format", "json-hash"}},
         TParityCase{"godot", Choose("DataFormatComboBox", "Godot"), {"--data-format", "godot"}},
         TParityCase{"css and page", Choose("DataFormatComboBox", "CSS + page"), {"--data-format", "css", "--html"}},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs one engine test (phaser, pixi, pixi8, godot, css or chromium) for CTest: installs the npm packages of the
-# lockfile into the build folder first (once, shared by the tests, whichever starts first), and
-# skips with the reason (exit 77) when Node.js, npm, Chromium or the packages are not to be had.
+# Runs one engine test (phaser, pixi, pixi8, godot, css, chromium or webp) for CTest: installs the
+# npm packages of the lockfile into the build folder first (once, shared by the tests, whichever
+# starts first), and skips with the reason (exit 77) when Node.js, npm, Chromium or the packages
+# are not to be had.
 # Usage: run-suite.sh SUITE TESSARY BUILD_FOLDER
 set -uo pipefail
 suite=$1 tessary=$2 folder=$3
@@ -11,7 +12,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 command -v node >/dev/null || skip "Node.js is not installed (tools/deps.sh installs it)"
 command -v npm >/dev/null || skip "npm is not installed (tools/deps.sh installs it)"
 chromium=$(command -v chromium || true)
-case $suite in css | chromium) [ -n "$chromium" ] || skip "Chromium is not installed (tools/deps.sh installs it)" ;; esac
+case $suite in css | chromium | webp) [ -n "$chromium" ] || skip "Chromium is not installed (tools/deps.sh installs it)" ;; esac
 
 mkdir -p "$folder"
 (

@@ -8,9 +8,10 @@
 
 TEST(SheetOptionTable, EveryOptionHasOneRow) {
   for (TChoiceOption Which : {TChoiceOption::Engine, TChoiceOption::SheetType, TChoiceOption::ColorMode,
-                              TChoiceOption::Compression, TChoiceOption::DataFormat, TChoiceOption::Compose})
+                              TChoiceOption::Format, TChoiceOption::Compression, TChoiceOption::DataFormat,
+                              TChoiceOption::Compose})
     EXPECT_EQ(ChoiceOptionEntry(Which).Which, Which);
-  EXPECT_EQ(ChoiceOptionTable().size(), 6u);
+  EXPECT_EQ(ChoiceOptionTable().size(), 7u);
   std::set<std::string> Keys;
   for (const TNumberOptionEntry& Entry : NumberOptionTable())
     EXPECT_TRUE(Keys.insert(OptionKey(Entry.Names)).second) << Entry.Names;
