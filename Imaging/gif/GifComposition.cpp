@@ -157,7 +157,7 @@ public:
     const TCanvasRect Rect(Info, FImage);
     if (Info.Disposal == dmRestorePrevious) Save(Rect);
     if (Info.StartsBlank) FillDWords(FImage.Bits, FImage.Size, 0);
-    PasteDecodedRows(Frame, Info, Rect, !FHasPrevious);
+    PasteDecodedRows(Frame, Info, Rect, !FHasPrevious && !Info.HasTransparency);
     FPrevious = Info;
     FHasPrevious = true;
   }
@@ -178,16 +178,17 @@ private:
   }
 
   // Draws the rows the data reached, in the order it stores them; a frame cut short shows the
-  // canvas beneath the rest. The first frame of a file, interlaced and cut short, shows each
-  // complete row also in the rows below it that later passes would have filled, as Chromium
-  // draws it (later frames it does not).
-  void PasteDecodedRows(const TImageData& Frame, const TFrameInfo& Info, const TCanvasRect& Rect, bool First) {
+  // canvas beneath the rest. Fill: the frame is the first of the file and has no transparent
+  // index; interlaced and cut short, it then shows each complete row also in the rows below it
+  // that later passes would have filled, as Chromium draws it (later frames, and frames with a
+  // transparent index, it does not).
+  void PasteDecodedRows(const TImageData& Frame, const TFrameInfo& Info, const TCanvasRect& Rect, bool Fill) {
     if (Rect.Empty()) return;
     const TPasteColors Colors(Frame);
     const int64_t Total = int64_t(Frame.Width) * Frame.Height;
     int64_t Remaining = Info.DecodedPixels < 0 ? Total : std::min(Info.DecodedPixels, Total);
     const auto* Rows = static_cast<const uint8_t*>(Frame.Bits);
-    if (Info.Interlaced && Remaining < Total && First) {
+    if (Info.Interlaced && Remaining < Total && Fill) {
       const std::vector<int32_t> Source = ProgressiveRows(Frame.Width, Frame.Height, Remaining);
       for (int32_t Row = 0; Row < Rect.Height; ++Row)
         if (Source[size_t(Row)] >= 0)

@@ -107,6 +107,11 @@ struct TGifFrameStream::TState {
   bool AnyIncompleteBefore() const {
     return std::any_of(Chain.begin(), Chain.end() - 1, [](const TChainFrame& Frame) { return !Frame.Complete; });
   }
+  // Browser rules: whether a frame before the last one linked was shown whole.
+  bool AnyWholeBefore() const {
+    return std::any_of(Chain.begin(), Chain.end() - 1,
+                       [](const TChainFrame& Frame) { return Frame.Complete && Frame.Shown; });
+  }
 };
 
 namespace {
@@ -186,11 +191,17 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
       Problems.push_back({Record.BlockIndex, TProblemKind::BadData, FormatText("has no pixels (%d x %d)", {Info.Width, Info.Height})});
       uint8_t CodeSize = 0;
       ReadGifFramePalette(IO, Handle, Scan, Record, Palette);
-      if (IO.Read(Handle, &CodeSize, 1) == 1 && (CodeSize < BrowserCodeSizes.Smallest || CodeSize > BrowserCodeSizes.Largest)) {
-        Problems.push_back({Record.BlockIndex, TProblemKind::BadData, FormatText("has an LZW code size of %d, which no decoder reads", {int32_t(CodeSize)})});
+      // With no pixels to decode, the code sizes browsers do not decode (9 to 11) are no
+      // different from those no decoder reads.
+      if (IO.Read(Handle, &CodeSize, 1) == 1 && CodeSize > BrowserLargestDecodedCodeSize) {
+        const bool Read = CodeSize >= BrowserCodeSizes.Smallest && CodeSize <= BrowserCodeSizes.Largest;
+        Problems.push_back({Record.BlockIndex, TProblemKind::BadData, FormatText(Read ? "has an LZW code size of %d, which browsers do not read"
+                                                                                      : "has an LZW code size of %d, which no decoder reads",
+                                                                                 {int32_t(CodeSize)})});
         DropTheRest(Record);
+        if (Link) Link->Complete = false;
         if (Chain.size() == 1) ShowsNothing = true;
-        if (AnyIncompleteBefore()) {
+        if (AnyIncompleteBefore() || (Chain.size() > 1 && !AnyWholeBefore())) {
           Drop(Next, "browsers stop before it, at its LZW code size");
           continue;
         }
@@ -232,8 +243,16 @@ bool TGifFrameStream::TState::DecodeNext(TFrameInfo& Info) {
       }
       Link->Complete = !Result.CodeSizeRejected && Result.Decoded == Total;
       Info.StartsBlank = !Link->Complete && Link->Required < 0;
-      // A still picture cut short is not shown at all.
-      if (!Link->Complete && Chain.size() == 1 && Scan.Frames.size() == 1) ShowsNothing = true;
+      // Chromium gives up on the last frame of a file when it is cut short and no frame before it
+      // was shown whole: a still picture cut short is not shown at all.
+      if (!Link->Complete && Next + 1 == Scan.Frames.size() && !AnyWholeBefore()) {
+        if (Chain.size() == 1) {
+          ShowsNothing = true;
+        } else {
+          Drop(Next, "browsers show no frame that ends early at the end of a file without a whole frame");
+          continue;
+        }
+      }
       const int32_t TableSize = GifFrameTableSize(Scan, Record);
       if (TableSize < 256 && UsesIndexFrom(Pixels, Result.Decoded, TableSize, Info))
         Problems.push_back({Record.BlockIndex, TProblemKind::BadData, TableSize == 0 ? std::string("has no colour table: its pixels show black")

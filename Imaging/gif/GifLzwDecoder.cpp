@@ -96,8 +96,9 @@ TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, b
   const int32_t InitialWidth = int32_t(MinCodeSize) + 1;
 
   auto Table = std::make_unique<TLzwStringTable>();
-  // With a minimum code size of 1 the first free code already fills the initial width, and the
-  // codes widen right after the first one (see the literal below), as giflib and Chromium read them.
+  // With a minimum code size of 1 the first free code already fills the initial width (with 0 it
+  // lies past it), and the codes widen right after the first one (see the literal below), as
+  // giflib and Chromium read them; with 0, by one bit there and one more with the next entry.
   const uint32_t InitialMaxCode = 1u << InitialWidth;
   int32_t CodeWidth = InitialWidth;
   uint32_t MaxCode = InitialMaxCode;
@@ -138,7 +139,7 @@ TLzwDecodeResult DecodeCodeStream(TLzwBitReader& Reader, uint32_t MinCodeSize, b
       ++Pos;
       ExpectLiteral = false;
       EndIsLiteral = false;
-      if (NextFree == MaxCode) { // only with a minimum code size of 1
+      if (NextFree >= MaxCode) { // only with a minimum code size of 0 or 1
         ++CodeWidth;
         MaxCode <<= 1;
       }

@@ -138,7 +138,7 @@ void SwapSampleBytes(uint8_t* Data, int64_t ByteCount) {
 
 } // namespace
 
-void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& Image) {
+void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& Image, int32_t* RowsDecoded) {
   CheckHeader(Frame);
   const TIHDR& H = Frame.IHDR;
   const TPixelLayout Layout = FramePixelLayout(Frame);
@@ -149,7 +149,7 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
   const int32_t Height = Frame.FrameHeight;
   CheckPixelCountLimit(Width, Height, "PNG frame");
   // zlib would only say "buffer error" about an empty stream.
-  if (Frame.IDATMemory.empty()) {
+  if (Frame.IDATMemory.empty() && !RowsDecoded) {
     if (Frame.Index == 0)
       RaiseImagingError("the PNG has no image data (IDAT)", {});
     RaiseImagingError("frame %d of the APNG has no image data (fdAT)", {Frame.Index});
@@ -172,18 +172,41 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
   // depths go through a packed buffer first and are expanded afterwards. Every row of a plain
   // image is written in full, so only interlaced images (whose passes are ORed or scattered
   // into place) need a zeroed buffer; skipping the clearing saves a pass over large images.
-  uint8_t* Unfiltered = static_cast<uint8_t*>(H.Interlacing == 0 ? AllocMem(Total) : AllocMemZero(Total));
+  uint8_t* Unfiltered =
+      static_cast<uint8_t*>(H.Interlacing == 0 && !RowsDecoded ? AllocMem(Total) : AllocMemZero(Total));
   std::vector<uint8_t> Lines;
   try {
-    TZLibInflater Inflater(Frame.IDATMemory.data(), Frame.IDATMemory.size());
+    // A frame that may break off is inflated by zlib, which gives out every byte the data it
+    // has decodes to, as Chromium's decoder does.
+    TZLibInflater Inflater(Frame.IDATMemory.data(), Frame.IDATMemory.size(),
+                           RowsDecoded ? TInflateEngine::ZLib : TInflateEngine::Fastest);
     const bool IsColor = H.ColorType == ColorTypeRGB || H.ColorType == ColorTypeRGBA;
-    if (H.Interlacing == 0) {
+    if (RowsDecoded) *RowsDecoded = 0;
+    bool BrokeOff = false;
+    // Reads the next Count bytes of the stream; false when a frame that may break off does.
+    auto ReadRow = [&](uint8_t* Buffer, size_t Count) {
+      if (!RowsDecoded) {
+        Inflater.Read(Buffer, Count);
+        return true;
+      }
+      try {
+        Inflater.Read(Buffer, Count);
+        return true;
+      } catch (const EBaseException&) {
+        BrokeOff = true;
+        return false;
+      }
+    };
+    if (Frame.IDATMemory.empty()) {
+      BrokeOff = true;
+    } else if (H.Interlacing == 0) {
       // One filter byte, then the row; the prior row of row 0 is all zero.
       Lines.assign(size_t(RowSize) * 2 + 1, 0);
       uint8_t* Line = Lines.data();
       const uint8_t* Prior = Lines.data() + RowSize + 1;
       for (int32_t Y = 0; Y < Height; ++Y) {
-        Inflater.Read(Line, size_t(RowSize) + 1);
+        if (!ReadRow(Line, size_t(RowSize) + 1)) break;
+        if (RowsDecoded) *RowsDecoded = Y + 1;
         if (IsColor)
           SwapRedBlue(Line + 1, Width, H.BitDepth, BytesPerPixel);
         uint8_t* Output = Unfiltered + Y * RowSize;
@@ -202,8 +225,8 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
           continue;
         const int64_t PassRowSize = PackedRowBytes(PassWidth, BitsPerPixel);
         std::fill(Lines.begin(), Lines.end(), 0);
-        for (int32_t Y = Pass.StartRow; Y < Height; Y += Pass.RowStep) {
-          Inflater.Read(Current, size_t(PassRowSize) + 1);
+        for (int32_t Y = Pass.StartRow; Y < Height && !BrokeOff; Y += Pass.RowStep) {
+          if (!ReadRow(Current, size_t(PassRowSize) + 1)) break;
           if (IsColor)
             SwapRedBlue(Current + 1, PassWidth, H.BitDepth, BytesPerPixel);
           // An unknown filter type leaves the filtered bytes as they are.
@@ -213,7 +236,18 @@ void TNGFileLoader::LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& I
         }
       }
     }
-    Inflater.Finish();
+    if (BrokeOff && H.Interlacing != 0) {
+      std::memset(Unfiltered, 0, Total);
+    } else if (!BrokeOff && RowsDecoded) {
+      *RowsDecoded = Height;
+      try {
+        Inflater.Finish();
+      } catch (const EBaseException&) {
+        // The rows are all there: what follows them does not matter to a frame shown in part.
+      }
+    } else if (!BrokeOff) {
+      Inflater.Finish();
+    }
 
     Image.Width = Width;
     Image.Height = Height;

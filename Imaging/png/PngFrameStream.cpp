@@ -1,5 +1,6 @@
 // Frame-by-frame decoding and composition of PNG and animated PNG files (TPngFrameStream).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -33,6 +34,10 @@ struct TPngFrameStream::TState {
   bool Browser = false;
   std::vector<TFrameStreamProblem> Problems;
   int32_t FramesRead = 0;
+  // Browser rules: the frame shown in part (its data breaks off; SIZE_MAX: none) and the whole
+  // rows it has.
+  size_t PartFrame = SIZE_MAX;
+  int32_t PartRows = 0;
 
   ~TState() {
     ReleaseImageData(Canvas);
@@ -46,6 +51,14 @@ struct TPngFrameStream::TState {
   void Draw(const TFrameInfo& Info);
   // Browser rules: the frames Chromium shows, from the scan's fault and acTL's count.
   void KeepShownFrames();
+  // Browser rules: the frame (an index into the loader's frames) whose canvas Chromium's decoder
+  // starts the frame Index from, -1 for a transparent canvas.
+  int64_t RequiredFrame(size_t Index) const;
+  // Browser rules: the frame shown in part, over the canvas it starts from.
+  void DrawPart(const TFrameInfo& Info);
+  // The canvas as it stands after frame Through and its disposal, composed again from the first
+  // frame shown (only for a frame shown in part that starts from an older frame than the last).
+  void Recompose(size_t Through);
 };
 
 namespace {
@@ -85,33 +98,38 @@ bool ReduceByHighByte(TImageData& Image) {
   return true;
 }
 
-uint32_t MulDiv255Round(uint32_t A, uint32_t B) {
-  const uint32_t Product = A * B + 128;
-  return (Product + (Product >> 8)) >> 8;
-}
+// One 8-bit sample to a float of 0..1, and back rounding half to even, as Chromium's pipeline
+// converts them (a multiplication by the float nearest 1/255, and a vector rounding).
+float FromByte(uint8_t Value) { return float(Value) * (1.0f / 255.0f); }
+uint8_t ToByte(float Value) { return uint8_t(std::nearbyint(std::clamp(Value, 0.0f, 1.0f) * 255.0f)); }
 
-// Frame drawn "over" the canvas at (X, Y), both A8R8G8B8, the way Chromium's canvas does it:
-// premultiplied, the canvas scaled by 256 - alpha and shifted, then back to straight alpha.
-void BlendOverAsChromium(const TImageData& Frame, TImageData& Canvas, int32_t X, int32_t Y) {
+// Frame drawn "over" the canvas at (X, Y), both A8R8G8B8 with straight alpha, in the arithmetic
+// Chromium blends APNG frames with: single-precision floats, both colours premultiplied, the
+// canvas scaled by one minus the frame's alpha in one fused multiply-add, the sum divided by the
+// new alpha through its reciprocal. Measured to match it in every channel of 262,144 random
+// pairs; the fused step matters (a separate multiply and add differ in 10 of them).
+void BlendOverAsChromium(const TImageData& Frame, TImageData& Canvas, int32_t X, int32_t Y, int32_t Rows) {
   const int32_t Width = std::min(Frame.Width, Canvas.Width - X);
-  const int32_t Height = std::min(Frame.Height, Canvas.Height - Y);
+  const int32_t Height = std::min({Frame.Height, Canvas.Height - Y, Rows});
   for (int32_t Row = 0; Row < Height; ++Row) {
     const auto* Src = static_cast<const uint8_t*>(Frame.Bits) + size_t(Row) * size_t(Frame.Width) * 4;
     auto* Dst = static_cast<uint8_t*>(Canvas.Bits) + (size_t(Y + Row) * size_t(Canvas.Width) + size_t(X)) * 4;
     for (int32_t Col = 0; Col < Width; ++Col, Src += 4, Dst += 4) {
-      const uint32_t Alpha = Src[3];
-      if (Alpha == 0) continue;
-      if (Alpha == 255 || Dst[3] == 0) {
+      // These shortcuts give what the arithmetic below gives (checked over every value).
+      if (Src[3] == 0) continue;
+      if (Src[3] == 255 || Dst[3] == 0) {
         std::memcpy(Dst, Src, 4);
         continue;
       }
-      const uint32_t Scale = 256 - Alpha;
-      const uint32_t OutAlpha = Alpha + ((Dst[3] * Scale) >> 8);
+      const float SrcAlpha = FromByte(Src[3]), DstAlpha = FromByte(Dst[3]);
+      const float Remaining = 1.0f - SrcAlpha;
+      const float Alpha = std::fma(DstAlpha, Remaining, SrcAlpha);
+      const float Unpremultiply = 1.0f / Alpha;
       for (int32_t C = 0; C < 3; ++C) {
-        const uint32_t Premultiplied = MulDiv255Round(Src[C], Alpha) + ((MulDiv255Round(Dst[C], Dst[3]) * Scale) >> 8);
-        Dst[C] = uint8_t(std::min<uint32_t>(255, (Premultiplied * 255 + OutAlpha / 2) / OutAlpha));
+        const float Premultiplied = std::fma(FromByte(Dst[C]) * DstAlpha, Remaining, FromByte(Src[C]) * SrcAlpha);
+        Dst[C] = ToByte(Premultiplied * Unpremultiply);
       }
-      Dst[3] = uint8_t(OutAlpha);
+      Dst[3] = ToByte(Alpha);
     }
   }
 }
@@ -125,19 +143,54 @@ void TPngFrameStream::TState::KeepShownFrames() {
   const size_t Hidden = Animated && Loader.acTL.NumFrames > 0 && Frames[0]->fcTL.Width == 0;
   if (!Loader.BrowserFault.empty() && Loader.BrowserStop <= Hidden)
     RaiseImagingError("Browsers show nothing of the file: %s.", {Loader.BrowserFault});
-  if (!Loader.BrowserFault.empty()) {
+  if (!Loader.BrowserFault.empty() && Loader.BrowserStopShownInPart && Loader.BrowserStop < Frames.size()) {
+    // The walk ended in the frame's data: Chromium shows what it decodes of it, and no more.
+    Problems.push_back({int32_t(Loader.BrowserStop), TProblemKind::CutShort, "is shown in part, and no frame after it: " + Loader.BrowserFault});
+    Frames.resize(Loader.BrowserStop + 1);
+    PartFrame = Loader.BrowserStop;
+  } else if (!Loader.BrowserFault.empty()) {
     // The walk ended at the fault: what follows was not read.
     Problems.push_back({int32_t(Loader.BrowserStop), TProblemKind::BadData, "and any frame after it are not shown: " + Loader.BrowserFault});
     Frames.resize(std::min(Frames.size(), Loader.BrowserStop));
   }
+  // A frame without data before another frame: Chromium shows the canvas it starts from, and
+  // ends the animation there.
+  for (size_t I = Hidden + 1; I + 1 < Frames.size(); ++I)
+    if (!Frames[I]->HasImageData()) {
+      Problems.push_back({int32_t(I), TProblemKind::BadData, "is shown without its pixels, and no frame after it: it has no image data (fdAT)"});
+      Frames.resize(I + 1);
+      PartFrame = I;
+      break;
+    }
   // A file cut off after a frame's fcTL leaves that frame without data: Chromium shows the
-  // frames before it.
-  if (Frames.size() > 1 && !Frames.back()->HasImageData()) {
+  // frames before it. When a fault in a later chunk ended the walk, it shows the frame as the
+  // canvas it starts from.
+  if (Frames.size() > 1 && !Frames.back()->HasImageData() && !Loader.BrowserFault.empty() && !Loader.BrowserCut &&
+      PartFrame == SIZE_MAX) {
+    PartFrame = Frames.size() - 1;
+    Problems.push_back({int32_t(PartFrame), TProblemKind::BadData, "is shown without its pixels: it has no image data (fdAT)"});
+  }
+  if (Frames.size() > 1 && !Frames.back()->HasImageData() && PartFrame != Frames.size() - 1) {
     Problems.push_back({int32_t(Frames.size() - 1), TProblemKind::CutShort, "is not shown: it has no image data (fdAT)"});
     Frames.pop_back();
   }
-  if (!Animated) return;
+  // A file that ends right after a frame's image data leaves Chromium unsure that frame is whole:
+  // it shows it only after a whole one.
+  const size_t Read = Frames.size();
+  const auto RefuseLoneFrameAtEnd = [&] {
+    if (Loader.BrowserDataAtEnd && Frames.size() == Read && Frames.size() - First == 1)
+      RaiseImagingError("Browsers show nothing of the file: it ends right after the image data of its only frame.", {});
+  };
+  if (!Animated) {
+    RefuseLoneFrameAtEnd();
+    // A still shows whole images only.
+    if (PartFrame != SIZE_MAX) Frames.resize(PartFrame);
+    PartFrame = SIZE_MAX;
+    return;
+  }
   if (Loader.acTL.NumFrames == 0) {
+    RefuseLoneFrameAtEnd();
+    PartFrame = SIZE_MAX;
     if (Frames.size() > 1)
       Problems.push_back({1, TProblemKind::Unsupported, FormatText("and the %d after it are not shown: the file announces no animation frames",
                                         {int32_t(Frames.size() - 2)})});
@@ -145,6 +198,9 @@ void TPngFrameStream::TState::KeepShownFrames() {
     Animated = false;
     return;
   }
+  if (Hidden && Frames.size() == 1)
+    RaiseImagingError("Browsers show nothing of the file: it has no animation frame, and its default image is not part "
+                      "of the animation (it has no fcTL).", {});
   First = Frames.size() > 1 && Frames[0]->fcTL.Width == 0 ? 1 : 0;
   const size_t Held = Frames.size() - First;
   if (Loader.acTL.NumFrames < Held) {
@@ -153,6 +209,97 @@ void TPngFrameStream::TState::KeepShownFrames() {
                                    {int32_t(Held - Loader.acTL.NumFrames - 1), Loader.acTL.NumFrames, int32_t(Held)})});
     Frames.resize(First + Loader.acTL.NumFrames);
   }
+  RefuseLoneFrameAtEnd();
+  if (PartFrame >= Frames.size()) PartFrame = SIZE_MAX;
+}
+
+int64_t TPngFrameStream::TState::RequiredFrame(size_t Index) const {
+  // As Chromium's decoder (Skia's) works it out, frame by frame from the first one shown.
+  const TRect Screen{0, 0, Width, Height};
+  const TFrameInfo& Header = Info(First);
+  const bool ReportsAlpha = Header.IHDR.ColorType == ColorTypeGrayAlpha || Header.IHDR.ColorType == ColorTypeRGBA ||
+                            !Header.Transparency.empty();
+  std::vector<int64_t> Required(Index + 1, -1);
+  const auto Rect = [&](size_t I) {
+    const TRect R = FramePlacement(Info(I), Width, Height);
+    return R.Width() > 0 && R.Height() > 0 ? R : TRect{};
+  };
+  const auto Contains = [](const TRect& Outer, const TRect& Inner) {
+    return Inner.Width() <= 0 || Inner.Height() <= 0 ||
+           (Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Outer.Right >= Inner.Right && Outer.Bottom >= Inner.Bottom);
+  };
+  for (size_t I = First + 1; I <= Index; ++I) {
+    const TRect Own = Rect(I);
+    const bool Over = ReportsAlpha && Info(I).fcTL.BlendOp == BlendOver;
+    int64_t& Result = Required[I - First];
+    if (!Over && Own == Screen) continue;
+    size_t Previous = I - 1;
+    bool None = false;
+    while (Info(Previous).fcTL.DisposeOp == DisposePrevious) {
+      if (Previous == First) {
+        None = true;
+        break;
+      }
+      --Previous;
+    }
+    if (None) continue;
+    TRect PreviousRect = Rect(Previous);
+    if (Info(Previous).fcTL.DisposeOp == DisposeBackground &&
+        (PreviousRect == Screen || Required[Previous - First] < 0))
+      continue;
+    if (!Over) {
+      while (Contains(Own, PreviousRect)) {
+        const int64_t Further = Required[Previous - First];
+        if (Further < 0) {
+          None = true;
+          break;
+        }
+        Previous = size_t(Further);
+        PreviousRect = Rect(Previous);
+      }
+      if (None) continue;
+    }
+    Result = int64_t(Previous);
+  }
+  return Required[Index - First];
+}
+
+void TPngFrameStream::TState::Recompose(size_t Through) {
+  const uint32_t Transparent = 0;
+  FillImageRect(Canvas, 0, 0, Width, Height, &Transparent);
+  for (size_t I = First; I <= Through; ++I) {
+    DecodeFrame(*Loader.Frames[I]);
+    if (I > First) Dispose(Info(I - 1));
+    Draw(Info(I));
+  }
+  Dispose(Info(Through));
+}
+
+void TPngFrameStream::TState::DrawPart(const TFrameInfo& Info) {
+  const int64_t Base = RequiredFrame(PartFrame);
+  if (Base < 0) {
+    const uint32_t Transparent = 0;
+    FillImageRect(Canvas, 0, 0, Width, Height, &Transparent);
+  } else if (size_t(Base) + 1 < PartFrame) {
+    // The frame's own pixels are set aside while the canvas is composed again.
+    TImageData Own = Frame;
+    Frame = TImageData{};
+    try {
+      Recompose(size_t(Base));
+    } catch (...) {
+      ReleaseImageData(Own);
+      throw;
+    }
+    ReleaseImageData(Frame);
+    Frame = Own;
+  }
+  const TRect Place = FramePlacement(Info, Width, Height);
+  const int32_t Rows = std::min(PartRows, Frame.Height);
+  if (Rows <= 0) return;
+  if (Info.fcTL.BlendOp == BlendSource)
+    CopyImageRect(Frame, 0, 0, Frame.Width, Rows, Canvas, Place.Left, Place.Top);
+  else
+    BlendOverAsChromium(Frame, Canvas, Place.Left, Place.Top, Rows);
 }
 
 TPngFrameStream::TPngFrameStream(const TIOTable& IO, TIOHandle Handle, bool BrowserRules)
@@ -210,16 +357,27 @@ int64_t TPngFrameStream::DecodedPixels() const {
 void TPngFrameStream::TState::DecodeFrame(TFrameInfo& Info) {
   // Only this frame's compressed data is in memory, and only while it is decoded.
   Loader.ReadFrameData(Handle, Info);
+  const size_t Index = size_t(Info.Index);
   try {
-    Loader.LoadImageFromPNGFrame(Info, Frame);
+    Loader.LoadImageFromPNGFrame(Info, Frame, Index == PartFrame ? &PartRows : nullptr);
   } catch (const EZDecompressionError& E) {
     Info.IDATMemory = {};
-    // zlib's own words ("buffer error") do not say what is wrong with the file.
-    if (E.Message().find("buffer error") != std::string::npos)
-      RaiseImagingError("The image data of frame %d ends before its last row: the file is cut short or its "
-                        "image data chunks are out of place.",
-                        {Info.Index});
-    RaiseImagingError("The image data of frame %d is damaged (%s).", {Info.Index, E.Message()});
+    if (!Browser || !Animated || Index <= First || PartFrame != SIZE_MAX) {
+      // zlib's own words ("buffer error") do not say what is wrong with the file.
+      if (E.Message().find("buffer error") != std::string::npos)
+        RaiseImagingError("The image data of frame %d ends before its last row: the file is cut short or its "
+                          "image data chunks are out of place.",
+                          {Info.Index});
+      RaiseImagingError("The image data of frame %d is damaged (%s).", {Info.Index, E.Message()});
+    }
+    // Image data that breaks off where the chunks go on: Chromium shows the canvas the frame
+    // starts from, none of its rows, and no frame after it.
+    PartFrame = Index;
+    Loader.Frames.resize(Index + 1);
+    Problems.push_back({int32_t(Index), TProblemKind::BadData,
+                        FormatText("is shown without its pixels, and no frame after it: its image data is damaged or "
+                                   "ends before its last row (%s)", {E.Message()})});
+    Loader.LoadImageFromPNGFrame(Info, Frame, &PartRows); // no data: an empty frame of its size
   } catch (...) {
     Info.IDATMemory = {};
     throw;
@@ -269,7 +427,7 @@ void TPngFrameStream::TState::Draw(const TFrameInfo& Info) {
   if (!Animated || Info.fcTL.BlendOp == BlendSource) {
     CopyImageRect(Frame, 0, 0, Frame.Width, Frame.Height, Canvas, Place.Left, Place.Top);
   } else if (Info.fcTL.BlendOp == BlendOver && Browser) {
-    BlendOverAsChromium(Frame, Canvas, Place.Left, Place.Top);
+    BlendOverAsChromium(Frame, Canvas, Place.Left, Place.Top, Frame.Height);
   } else if (Info.fcTL.BlendOp == BlendOver) {
     if (!CanvasDrawer) {
       CanvasDrawer = CanvasClassForImage(Canvas)->Create();
@@ -296,7 +454,10 @@ bool TPngFrameStream::NextFrame(const TImageData*& Frame) {
     RaiseImagingError("Cannot create a canvas of %d x %d pixels.", {S.Width, S.Height});
   if (S.Animated && S.Next > S.First)
     S.Dispose(S.Info(S.Next - 1));
-  S.Draw(Info);
+  if (S.Next == S.PartFrame)
+    S.DrawPart(Info);
+  else
+    S.Draw(Info);
   ReleaseImageData(S.Frame);
   ++S.Next;
   ++S.FramesRead;

@@ -176,6 +176,9 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
   FNextSequence = 0;
   BrowserStop = 0;
   BrowserFault.clear();
+  BrowserStopShownInPart = false;
+  BrowserCut = false;
+  BrowserDataAtEnd = false;
 
   TChar8 Signature{};
   if (FIO.Read(Handle, Signature.data(), int32_t(Signature.size())) != int32_t(Signature.size()))
@@ -200,7 +203,7 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
   };
 
   uint32_t Length = 0;
-  TChunkCode Code = 0;
+  TChunkCode Code = 0, LastCode = 0;
   if (IsMNG) {
     if (!ReadChunkHeader(Length, Code))
       return true;
@@ -211,6 +214,7 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
 
   // A file that ends without IEND still gives what it held; a header cut short ends it too.
   while (FIO.Tell(Handle) < FDataSize && ReadChunkHeader(Length, Code)) {
+    LastCode = Code;
     if (FBrowserChecks && !BrowserCheckChunk(Handle, Code, Length)) break;
     // A file is animated only when acTL comes before the first image data; frame chunks of a
     // file that is not animated describe nothing this reader can honour. An fcTL before the
@@ -255,7 +259,10 @@ bool TNGFileLoader::WalkChunks(TIOHandle Handle) {
       break;
   }
   FChunkData = {};
-  if (FBrowserChecks && BrowserFault.empty()) BrowserStop = Frames.size();
+  if (FBrowserChecks && BrowserFault.empty()) {
+    BrowserStop = Frames.size();
+    BrowserDataAtEnd = LastCode == IDATChunk || LastCode == fdATChunk;
+  }
   return true;
 }
 
@@ -272,16 +279,21 @@ bool TNGFileLoader::BrowserCheckChunk(TIOHandle Handle, TChunkCode Code, uint32_
   const int64_t DataStart = FIO.Tell(Handle);
   if (DataStart + int64_t(Length) + int64_t(ChunkCrcSize) > FDataSize) {
     Fault(Frame, "the file is cut short in its " + ChunkCodeName(Code) + " chunk");
+    BrowserCut = true;
+    if (Code == IDATChunk || (Code == fdATChunk && FSeenImageData && FileType == ngAPNG && !Frames.empty()))
+      KeepCutImageData(Handle, Code, DataStart);
     return false;
   }
   if (Code == fdATChunk && !FSeenImageData) {
     Fault(0, "its frame data (fdAT) comes before its image data (IDAT)");
     return false;
   }
-  // An acTL of no frames makes Chromium read the file as a still: its frame chunks go unread.
-  if (Animation && FileType == ngAPNG && acTL.NumFrames == 0) return true;
+  // An acTL of no frames makes Chromium read the file as a still: its frame chunks after the
+  // image data go unread, and of an fcTL before it only the sequence number counts.
+  const bool Still = Animation && FileType == ngAPNG && acTL.NumFrames == 0;
+  if (Still && FSeenImageData) return true;
   // Chromium hands frame data to its decoder without checking the CRC (it is that of the fdAT).
-  if (Code != fdATChunk && !CrcMatches(Handle, Code, DataStart, Length)) {
+  if (Code != fdATChunk && !Still && !CrcMatches(Handle, Code, DataStart, Length)) {
     Fault(Frame, "its " + ChunkCodeName(Code) + " chunk is damaged (its CRC does not match)");
     return false;
   }
@@ -293,11 +305,16 @@ bool TNGFileLoader::BrowserCheckChunk(TIOHandle Handle, TChunkCode Code, uint32_
     if (Number != FNextSequence) {
       Fault(Frame, FormatText("its %s chunk has sequence number %u where %u belongs",
                               {ChunkCodeName(Code), Number, FNextSequence}));
+      // Chromium still shows the frame whose data this is, but none of its data.
+      if (Code == fdATChunk) {
+        BrowserStopShownInPart = true;
+        Frames.back()->DataPieces.clear();
+      }
       return false;
     }
     ++FNextSequence;
   }
-  if (Code == fcTLChunk && Length >= TfcTL::DataSize && !Frames.empty()) {
+  if (Code == fcTLChunk && Length >= TfcTL::DataSize && !Frames.empty() && !Still) {
     uint8_t Data[TfcTL::DataSize];
     FIO.Read(Handle, Data, int32_t(TfcTL::DataSize));
     FIO.Seek(Handle, int32_t(DataStart), SeekFromStart);
@@ -312,6 +329,24 @@ bool TNGFileLoader::BrowserCheckChunk(TIOHandle Handle, TChunkCode Code, uint32_
     }
   }
   return true;
+}
+
+void TNGFileLoader::KeepCutImageData(TIOHandle Handle, TChunkCode Code, int64_t DataStart) {
+  BrowserStopShownInPart = true;
+  if (Frames.empty()) return;
+  int64_t Start = DataStart;
+  if (Code == fdATChunk) {
+    // Its sequence number must be there and right for Chromium to take its data.
+    uint8_t Sequence[4] = {};
+    if (FDataSize - DataStart < 4 || FIO.Read(Handle, Sequence, 4) != 4) return;
+    FIO.Seek(Handle, int32_t(DataStart), SeekFromStart);
+    if (ReadBigEndian32(Sequence) != FNextSequence) {
+      Frames.back()->DataPieces.clear();
+      return;
+    }
+    Start += 4;
+  }
+  if (FDataSize > Start) Frames.back()->DataPieces.push_back({Start, uint32_t(FDataSize - Start)});
 }
 
 void TNGFileLoader::SkipChunkData(TIOHandle Handle, uint32_t Length) {

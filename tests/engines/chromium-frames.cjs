@@ -24,30 +24,13 @@ const departures = [
     applies: (c, ours) => ours.warnings.some((w) => w.includes('which browsers do not decode')),
   },
   {
-    name: 'apng-broken-frame-data',
-    // A frame whose data chunks are out of sequence or cut off: Chromium shows what it decoded of
-    // it as its last frame; tessary ends the animation before it.
-    applies: (c, ours, chromium) =>
-      chromium.frames.length === ours.frames.length + 1 && chromium.frames[chromium.frames.length - 1].partial &&
-      ours.frames.every((f, i) => sameFrame(f, chromium.frames[i], c.kind === 'png' ? 3 : 0)) && ours.warnings.length > 0,
-  },
-  {
     name: 'second-fault',
     // A file with several faults (two broken frames, a damaged APNG with chunks also out of
     // order or cut off): Chromium often gives up at the second one, showing fewer frames or
     // none; tessary shows what its rules make of each fault, warning of each.
     applies: (c, ours, chromium) =>
       ours.warnings.length > 0 && c.classes.length >= 2 && chromium.frames.length < ours.frames.length &&
-      chromium.frames.every((f, i) => f.partial || sameFrame(ours.frames[i], f, c.kind === 'png' ? 3 : 0)),
-  },
-  {
-    name: 'apng-blend-rounding',
-    // Chromium blends "over" frames in its own premultiplied arithmetic; tessary's result is
-    // within 3 levels of it. Not a fault of the file: no warning.
-    warns: false,
-    applies: (c, ours, chromium) =>
-      c.kind === 'png' && ours.frames.length === chromium.frames.length &&
-      ours.frames.every((f, i) => sameFrame(f, chromium.frames[i], 3)),
+      chromium.frames.every((f, i) => f.partial || sameFrame(ours.frames[i], f)),
   },
 ];
 
@@ -181,7 +164,7 @@ async function run({ tessary, chromium, seed, count, first = 0, keep, report }) 
         const diff = difference(ours, decoded[i]);
         const departure = diff ? departures.find((d) => d.applies(c, ours, decoded[i])) : undefined;
         report(c, { agree: !diff, departure: departure && departure.name, difference: diff,
-          warned: ours.warnings.length > 0 || (departure && departure.warns === false) });
+          warned: ours.warnings.length > 0 });
         if (keep && diff) fs.copyFileSync(c.file, path.join(keep, c.name));
         fs.rmSync(c.file);
       });

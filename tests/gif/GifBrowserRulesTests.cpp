@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                   3, {{C1, C0, C1}, {0xFD0207FF, 0xFC0307FF, L1}, {C3, C0, C2}},
                   {"frame 1 has an LZW code size of 10, which browsers do not decode",
                    "frame 2 has an LZW code size of 11, which browsers do not decode"}},
+        // Code size 0: one literal (0), clear code 1, end code 2; codes 1, 2, then 3 bits wide. A
+        // clear code, then 15 zero bits: six literals (1, 2, 3, 3, 3 and 3 bits), as in Chromium.
+        TRuleCase{"MinimumCodeSizeZeroHasTheSingleColourZero",
+                  TGifBuilder(7, 1).Image(0, 0, 7, 1, 0, TBytes{0, 2, 0x01, 0x00, 0})
+                      .Image(0, 0, 7, 1, 0, Pixels({1, 1, 1, 1, 1, 1, 1})).Trailer().Bytes(),
+                  7, {{C0, C0, C0, C0, C0, C0, T}, {C1, C1, C1, C1, C1, C1, C1}},
+                  {"frame 0 ends early: 6 of 7 pixels decoded"}},
         TRuleCase{"DisposalFourRestoresThePreviousCanvas",
                   TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1}))
                       .GraphicControl(4, false, 0).Image(0, 0, 1, 1, 0, Pixels({2}))
@@ -164,6 +171,26 @@ INSTANTIATE_TEST_SUITE_P(
                       .Image(0, 0, 1, 10, 0, Pixels({1, 1, 1, 1, 1, 1, 1, 1, 1, 1})).Trailer().Bytes(),
                   1, {{C2, C2, C2, C2, C2, C2, C2, C2, C3, C3}, {C1, C1, C1, C1, C1, C1, C1, C1, C1, C1}},
                   {"frame 0 ends early: 2 of 10 pixels decoded"}},
+        TRuleCase{"InterlacedFirstFrameWithATransparentIndexFillsNoRows",
+                  TGifBuilder(1, 10).GraphicControl(0, true, 0, 0)
+                      .Image(0, 0, 1, 10, 0, PackCodes(2, {{4, 3}, {2, 3}, {3, 3}, {5, 3}}), true)
+                      .Image(0, 0, 1, 10, 0, Pixels({1, 1, 1, 1, 1, 1, 1, 1, 1, 1})).Trailer().Bytes(),
+                  1, {{C2, T, T, T, T, T, T, T, C3, T}, {C1, C1, C1, C1, C1, C1, C1, C1, C1, C1}},
+                  {"frame 0 ends early: 2 of 10 pixels decoded"}},
+        // Chromium gives up on a last frame cut short when no frame before it was whole.
+        TRuleCase{"LastFrameCutShortAfterNoWholeFrameIsNotShown",
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}}))
+                      .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {1, 3}})).Trailer().Bytes(),
+                  3, {{C2, T, T}},
+                  {"frame 0 ends early: 1 of 3 pixels decoded", "frame 1 ends early: 1 of 3 pixels decoded",
+                   "frame 1 was dropped: browsers show no frame that ends early at the end of a file without a whole "
+                   "frame"}},
+        TRuleCase{"LastFrameCutShortAfterAWholeFrameIsShown",
+                  TGifBuilder(3, 1).Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {2, 3}}))
+                      .Image(0, 0, 3, 1, 0, Pixels({1, 1, 1}))
+                      .Image(0, 0, 3, 1, 0, PackCodes(2, {{4, 3}, {3, 3}})).Trailer().Bytes(),
+                  3, {{C2, T, T}, {C1, C1, C1}, {C3, T, T}},
+                  {"frame 0 ends early: 1 of 3 pixels decoded", "frame 2 ends early: 1 of 3 pixels decoded"}},
         // A frame that builds on one shown only in part cannot be decoded in Chromium, and a frame
         // over the whole canvas without transparency, which builds on nothing, shows again.
         TRuleCase{"FramesBuildingOnAPartFrameAreDropped",
@@ -177,6 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"FileEndingBeforeTheImageData",
                   TGifBuilder(2, 1).Raw({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0}).Bytes(), 2, {{T, T}},
                   {"frame 0 ends early: 0 of 2 pixels decoded"}},
+        TRuleCase{"FrameWithoutPixelsAndAWideCodeSizeEndsTheFile",
+                  TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1})).Image(0, 0, 0, 1, 0, TBytes{10, 0})
+                      .Image(0, 0, 2, 1, 0, Pixels({2, 2})).Trailer().Bytes(),
+                  2, {{C1, C1}, {C1, C1}},
+                  {"frame 1 has no pixels (0 x 1)", "frame 1 has an LZW code size of 10, which browsers do not read",
+                   "frame 1 ends the file for browsers: 1 frames after it dropped"}},
         TRuleCase{"UnreadableCodeSizeEndsTheFile",
                   TGifBuilder(2, 1).Image(0, 0, 2, 1, 0, Pixels({1, 1})).Image(0, 0, 2, 1, 0, TBytes{12, 1, 0, 0})
                       .Image(0, 0, 2, 1, 0, Pixels({2, 2})).Trailer().Bytes(),

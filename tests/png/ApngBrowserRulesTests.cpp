@@ -22,11 +22,12 @@ public:
     FPng.Chunk(Type, Data);
     return *this;
   }
-  // An fcTL of Width x 1 at X, with sequence number Sequence (the next one by default).
-  TApng& Control(uint32_t Width = 2, uint32_t X = 0, int64_t Sequence = -1) {
+  // An fcTL of Width x 1 at X, with sequence number Sequence (the next one by default) and blend
+  // operation Blend (0: source, 1: over).
+  TApng& Control(uint32_t Width = 2, uint32_t X = 0, int64_t Sequence = -1, uint8_t Blend = 0) {
     TBytes Data = Join(BigEndianBytes(Next(Sequence)), BigEndianBytes(Width));
     for (uint32_t V : {1u, X, 0u}) Data = Join(Data, BigEndianBytes(V));
-    Data.insert(Data.end(), {0, 1, 0, 10, 0, 0});
+    Data.insert(Data.end(), {0, 1, 0, 10, 0, Blend});
     FPng.Chunk("fcTL", Data);
     return *this;
   }
@@ -39,6 +40,11 @@ public:
     TPngBuilder End = FPng;
     return End.IEND().Bytes();
   }
+  // The file without IEND, and without its last Drop bytes.
+  TBytes Cut(size_t Drop = 0) const {
+    const TBytes& All = FPng.Bytes();
+    return TBytes(All.begin(), All.end() - ptrdiff_t(Drop));
+  }
 
 private:
   uint32_t Next(int64_t Sequence) { return Sequence >= 0 ? uint32_t(Sequence) : FSequence++; }
@@ -50,6 +56,9 @@ private:
   uint8_t FDepth;
   uint32_t FSequence = 0;
 };
+
+// Two pixels of one colour, R G B A.
+TBytes Twice(uint8_t R, uint8_t G, uint8_t B, uint8_t A) { return {R, G, B, A, R, G, B, A}; }
 
 const TBytes Red = {255, 0, 0, 255, 255, 0, 0, 255}, Green = {0, 255, 0, 255, 0, 255, 0, 255},
              Blue = {0, 0, 255, 255, 0, 0, 255, 255};
@@ -115,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"frame 1 and the 0 after it are not shown: the file announces 1 frames and holds 2"}, {R, G}},
         TRuleCase{"NoAnnouncedFramesShowTheStill", TApng(0).Control().Image(Red).Control().FrameData(Green).Bytes(),
                   {R}, {"frame 1 and the 0 after it are not shown: the file announces no animation frames"}, {R, G}},
+        TRuleCase{"NoAnnouncedFramesStillCheckTheFcTLBeforeTheImage", TApng(0).Control(2, 0, 1).Image(Red).Bytes(), {},
+                  {}},
+        TRuleCase{"NoAnnouncedFramesIgnoreTheCrcOfTheFcTLBeforeTheImage",
+                  DamagedCrc(TApng(0).Control().Image(Red).Control().FrameData(Green).Bytes(), "fcTL"), {R},
+                  {"frame 1 and the 0 after it are not shown: the file announces no animation frames"}},
         TRuleCase{"DefaultImageWithoutFcTLIsLeftOut",
                   TApng(3).Image(Red).Control().FrameData(Green).Control().FrameData(Blue).Bytes(), {G, B}, {},
                   {R, G, B}},
@@ -135,7 +149,43 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"SixteenBitSamplesKeepTheHighByte",
                   TApng(1, 16).Control().Image({0x12, 0x00, 0x34, 0x00, 0x56, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0})
                       .Bytes(),
-                  {TSample{0x12, 0x34, 0x56, 255}}, {}}),
+                  {TSample{0x12, 0x34, 0x56, 255}}, {}},
+        TRuleCase{"DefaultImageAloneShowsNothing", TApng(1).Image(Red).Bytes(), {}, {}},
+        // Chromium cannot tell a frame is whole until a chunk follows it.
+        TRuleCase{"LoneFrameEndingTheFileShowsNothing", TApng(1).Control().Image(Red).Cut(), {}, {}},
+        // Cut before the checksum of the last frame's data (and the chunk's CRC): its row is whole.
+        TRuleCase{"FrameDataCutOffShowsTheRowsItHas", TApng(2).Control().Image(Red).Control().FrameData(Green).Cut(8),
+                  {R, G}, {"frame 1 is shown in part, and no frame after it: the file is cut short in its fdAT chunk"}},
+        // Frame data out of sequence, or a stream that breaks off before a frame's next chunk: the
+        // frame shows the canvas it starts from (the one beneath, as it blends "over").
+        TRuleCase{"FrameDataOutOfSequenceShowsTheCanvasBeneath",
+                  TApng(3).Control().Image(Red).Control(2, 0, -1, 1).FrameData(Green, 9).Control().FrameData(Blue)
+                      .Bytes(),
+                  {R, R},
+                  {"frame 1 is shown in part, and no frame after it: its fdAT chunk has sequence number 9 where 2 "
+                   "belongs"}},
+        TRuleCase{"FrameDataBreakingOffShowsTheCanvasBeneath",
+                  TApng(3).Control().Image(Red).Control(2, 0, -1, 1)
+                      .Raw("fdAT", TBytes{0, 0, 0, 2, 0x78, 0x9C}).Control(2, 0, 3).FrameData(Blue, 4).Bytes(),
+                  {R, R},
+                  {"frame 1 is shown without its pixels, and no frame after it: its image data is damaged or ends "
+                   "before its last row (zlib: buffer error)"}},
+        // A frame over the whole canvas that does not blend "over" builds on nothing: transparent.
+        TRuleCase{"WholeFrameDataOutOfSequenceShowsATransparentCanvas",
+                  TApng(3).Control().Image(Red).Control().FrameData(Green, 9).Control().FrameData(Blue).Bytes(),
+                  {R, TSample{0, 0, 0, 0}},
+                  {"frame 1 is shown in part, and no frame after it: its fdAT chunk has sequence number 9 where 2 "
+                   "belongs"}},
+        // Half-transparent "over" results as Chromium's decoder gives them (its ImageDecoder hands
+        // back the same colours after premultiplying them again).
+        TRuleCase{"OverBlendsInChromiumsArithmetic",
+                  TApng(2).Control().Image(Twice(7, 84, 221, 64)).Control(2, 0, -1, 1).FrameData(Twice(251, 184, 24, 222))
+                      .Bytes(),
+                  {TSample{7, 84, 221, 64}, TSample{242, 180, 31, 230}}, {}},
+        TRuleCase{"OverBlendFusesItsMultiplyAndAdd",
+                  TApng(2).Control().Image(Twice(127, 184, 81, 238)).Control(2, 0, -1, 1).FrameData(Twice(49, 181, 99, 102))
+                      .Bytes(),
+                  {TSample{127, 184, 81, 238}, TSample{95, 183, 88, 245}}, {}}),
     [](const testing::TestParamInfo<TRuleCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -17,9 +17,9 @@ using TGifDataBlocks = std::vector<uint8_t>;
 void CollectImageDataBlocks(const TIOTable& IO, TIOHandle Handle, TGifDataBlocks& Dest);
 
 // How a decoder reads a code stream. The format allows minimum code sizes of 2 to 8 and this
-// library has always read up to 9 (codes are at most 12 bits either way). Chromium reads 1 to 8
-// and ends a frame at a code its table does not have yet; the product's browser rules also read
-// 9 to 11, which Chromium shows nothing of, and warn about them.
+// library has always read up to 9 (codes are at most 12 bits either way). Chromium reads 0 to 8
+// (0 has the single literal 0) and ends a frame at a code its table does not have yet; the
+// product's browser rules also read 9 to 11, which Chromium shows nothing of, and warn about them.
 struct TLzwCodeSizes {
   uint32_t Smallest;
   uint32_t Largest;
@@ -29,7 +29,9 @@ struct TLzwCodeSizes {
   bool StopAtInvalidCode = false;
 };
 constexpr TLzwCodeSizes LibraryCodeSizes{2, 9, false};
-constexpr TLzwCodeSizes BrowserCodeSizes{1, 11, true};
+constexpr TLzwCodeSizes BrowserCodeSizes{0, 11, true};
+// The largest minimum code size Chromium decodes.
+constexpr uint32_t BrowserLargestDecodedCodeSize = 8;
 
 // How far a code stream got.
 struct TLzwDecodeResult {

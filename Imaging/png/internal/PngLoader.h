@@ -30,10 +30,22 @@ public:
   // keeps from being shown, and the fault; Frames.size() and "" when there is none.
   size_t BrowserStop = 0;
   std::string BrowserFault;
+  // Chromium still shows the frame at BrowserStop, in part: its image data is cut off (what the
+  // file holds of it is noted, the piece of the chunk cut short too), or a frame data chunk of
+  // it is out of sequence or missing (then none of its data is kept: Chromium shows none).
+  bool BrowserStopShownInPart = false;
+  // The fault is the end of the file, inside a chunk.
+  bool BrowserCut = false;
+  // The file ends right after the image data of its last frame, without the header of another
+  // chunk: Chromium cannot tell that frame is whole.
+  bool BrowserDataAtEnd = false;
   // Reads the pieces noted by ScanFile into Frame.IDATMemory, ready for LoadImageFromPNGFrame.
   void ReadFrameData(TIOHandle Handle, TFrameInfo& Frame);
   // Decodes the frame's compressed scanlines into Image (any image held there is replaced).
-  void LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& Image);
+  // With RowsDecoded, data that breaks off (cut short or damaged) ends the image there instead
+  // of raising: RowsDecoded tells how many rows came whole and the rows after them are zero (an
+  // interlaced image has no whole rows before its last pass, so it then counts 0).
+  void LoadImageFromPNGFrame(const TFrameInfo& Frame, TImageData& Image, int32_t* RowsDecoded = nullptr);
   // Palette, transparency and background of the frame, applied to its decoded image.
   void ApplyFrameSettings(const TFrameInfo& Frame, TImageData& Image);
 
@@ -64,6 +76,9 @@ private:
   // Browser checks of the chunk whose header was just read; false (with the fault noted) to end
   // the walk before it.
   bool BrowserCheckChunk(TIOHandle Handle, TChunkCode Code, uint32_t Length);
+  // Browser checks, at an image data chunk the file cuts short (its data from DataStart): what
+  // the file holds of it goes to the last frame, which Chromium shows in part.
+  void KeepCutImageData(TIOHandle Handle, TChunkCode Code, int64_t DataStart);
   // An fcTL met before the acTL: whether it counts is known only once the acTL has come (or the
   // image data has, without one), so its data waits here until then.
   std::vector<uint8_t> FEarlyfcTL;
