@@ -60,10 +60,13 @@ struct TPngRowWriter::TState {
   std::optional<PNG::TPngPaletteMap> Palette;
   int32_t BitDepth = 8; // palette PNGs: the fewest bits that hold every index
   std::vector<uint8_t> Indexes; // one row's palette indexes, one byte each
-  std::vector<uint8_t> Prior;    // the RGBA row above, in file order, which the filters look back to
+  std::vector<uint8_t> Prior;    // the RGBA row above a band's first, in file order, which the filters look back to
   std::vector<uint8_t> Filtered; // a palette row: filter type byte + packed indexes
-  std::vector<uint8_t> BandAdaptive; // the band's RGBA rows, each with its adaptive filter
-  std::vector<uint8_t> BandUnfiltered; // the same rows with filter None
+  // The band's RGBA rows, each with its adaptive filter, and the same rows with filter None: room
+  // for a whole band, set aside once (a growing vector would clear every byte before it is written).
+  std::unique_ptr<uint8_t[]> BandAdaptive;
+  std::unique_ptr<uint8_t[]> BandUnfiltered;
+  size_t BandLength = 0;
   std::vector<uint8_t> TransparentRow; // as indexes for a palette PNG
   std::vector<uint8_t> Idat;
   std::unique_ptr<PNG::TChunkedDeflater> Deflater;
@@ -90,21 +93,22 @@ struct TPngRowWriter::TState {
   // in runs and patterns that deflate finds as matches when the rows are left as they are, and
   // that filters turn into noise: unfiltered, a sheet of photo-like GIF frames is half the size.
   // Which one a band of rows is, a trial compression of a slice of it tells, at the fastest
-  // level (an eighth of the band each way: a few per cent of the writer's time).
+  // level (a sixteenth of the band each way: a few per cent of the writer's time).
   void FlushBand() {
-    if (BandUnfiltered.empty()) return;
-    constexpr size_t TrialSize = 128 * 1024;
-    const size_t Length = BandUnfiltered.size();
+    if (BandLength == 0) return;
+    constexpr size_t TrialSize = 64 * 1024;
+    const size_t Length = BandLength;
     const size_t Start = Length > TrialSize ? (Length - TrialSize) / 2 : 0;
     const size_t Slice = std::min(Length, TrialSize);
     // Unfiltered only by a clear margin: where the two are close, filtered rows compress better
     // at the higher levels, and a change of kind starts a new chunk of compression.
-    const bool Unfiltered = PNG::TrialDeflatedSize(BandUnfiltered.data() + Start, Slice) * 8 <
-                            PNG::TrialDeflatedSize(BandAdaptive.data() + Start, Slice) * 7;
-    if (Unfiltered) Deflater->Write(BandUnfiltered.data(), Length, PNG::TChunkRows::Unfiltered);
-    else Deflater->Write(BandAdaptive.data(), Length, PNG::TChunkRows::Filtered);
-    BandAdaptive.clear();
-    BandUnfiltered.clear();
+    const bool Unfiltered = PNG::TrialDeflatedSize(BandUnfiltered.get() + Start, Slice) * 8 <
+                            PNG::TrialDeflatedSize(BandAdaptive.get() + Start, Slice) * 7;
+    if (Unfiltered) Deflater->Write(BandUnfiltered.get(), Length, PNG::TChunkRows::Unfiltered);
+    else Deflater->Write(BandAdaptive.get(), Length, PNG::TChunkRows::Filtered);
+    // The next band's first row looks back to this band's last.
+    std::memcpy(Prior.data(), BandUnfiltered.get() + Length - RowBytes, RowBytes);
+    BandLength = 0;
   }
 
   void CheckRoom() const {
@@ -162,6 +166,9 @@ TPngRowWriter::TPngRowWriter(TStream& Out, int32_t Width, int32_t Height, const 
     F->Indexes.assign(size_t(Width), 0);
   } else {
     F->Prior.assign(F->RowBytes, 0);
+    const size_t BandRoom = (FilterBandSize / (F->RowBytes + 1) + 1) * (F->RowBytes + 1);
+    F->BandAdaptive.reset(new uint8_t[BandRoom]);
+    F->BandUnfiltered.reset(new uint8_t[BandRoom]);
   }
   F->Filtered.assign(F->RowBytes + 1, 0);
   const size_t StreamLength = size_t(Height) * F->Filtered.size();
@@ -206,10 +213,8 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
     F->WriteIndexes(F->Indexes.data());
     return;
   }
-  const size_t RowStart = F->BandUnfiltered.size();
-  F->BandUnfiltered.resize(RowStart + F->RowBytes + 1);
-  F->BandAdaptive.resize(RowStart + F->RowBytes + 1);
-  uint8_t* Unfiltered = F->BandUnfiltered.data() + RowStart;
+  const size_t RowStart = F->BandLength;
+  uint8_t* Unfiltered = F->BandUnfiltered.get() + RowStart;
   Unfiltered[0] = PNG::FilterNone;
   uint8_t* Raw = Unfiltered + 1;
   for (size_t I = 0; I < F->RowBytes; I += 4) {
@@ -218,11 +223,12 @@ void TPngRowWriter::WriteRow(const uint8_t* Bgra) {
     Raw[I + 2] = Bgra[I];
     Raw[I + 3] = Bgra[I + 3];
   }
-  uint8_t* Adaptive = F->BandAdaptive.data() + RowStart;
-  Adaptive[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, F->Prior.data(), Adaptive + 1, int32_t(F->RowBytes));
-  std::memcpy(F->Prior.data(), Raw, F->RowBytes);
+  const uint8_t* Above = RowStart > 0 ? Raw - (F->RowBytes + 1) : F->Prior.data();
+  uint8_t* Adaptive = F->BandAdaptive.get() + RowStart;
+  Adaptive[0] = PNG::ChooseRowFilter(RgbaBytesPerPixel, Raw, Above, Adaptive + 1, int32_t(F->RowBytes));
+  F->BandLength += F->RowBytes + 1;
   ++F->RowsWritten;
-  if (F->BandUnfiltered.size() >= FilterBandSize) F->FlushBand();
+  if (F->BandLength >= FilterBandSize) F->FlushBand();
 }
 
 void TPngRowWriter::WriteIndexRow(const uint8_t* Indexes) {
