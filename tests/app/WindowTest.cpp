@@ -512,10 +512,10 @@ TEST_F(WindowTest, BatchGoesOnAfterAFailureAndSaysWhatACancelLeftOut) {
             (std::vector<std::string>{"broken.gif", "first.gif", "first.json", "first.png", "fourth.gif",
                                       "fourth.json", "fourth.png", "third.gif", "third.json", "third.png"}));
 
-  // Every sheet exists now: the first question is answered with Cancel.
+  // Every sheet exists now: the first question, about the sheet and its data, is answered with Cancel.
   OverwriteAnswer = TOverwriteAnswer::Cancel;
   Start();
-  EXPECT_EQ(OverwriteQuestions, QStringList{Q(Pictures.Path() + "first.png")});
+  EXPECT_EQ(OverwriteQuestions, (QStringList{Q(Pictures.Path() + "first.png"), Q(Pictures.Path() + "first.json")}));
   EXPECT_EQ(LogLines().mid(LogLines().size() - 6),
             (QStringList{"Nothing was written for first.gif, as asked.", "0 of 4 converted; not converted:",
                          "  first.gif: nothing was written, as asked", "  broken.gif: the batch stopped before it",
