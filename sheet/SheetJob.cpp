@@ -144,13 +144,16 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     }
     return Files.Add(Result.Outputs.back()).Stream();
   };
-  Result.Sheet = RenderSpriteSheets(*Source, Job.Options, Streams, Open);
+  TSheetOptions Options = Job.Options;
   std::vector<TAtlasPart> AtlasParts;
-  std::vector<int32_t> MissingFrames;
   if (const auto* Atlas = dynamic_cast<const TAtlasFrameSource*>(Source.get())) {
     AtlasParts = Atlas->Parts();
-    MissingFrames = Atlas->Missing();
+    // A grid atlas gives every animation rows of its own.
+    for (size_t Part = 1; Part < AtlasParts.size(); ++Part) Options.RowStarts.push_back(AtlasParts[Part].FirstFrame);
   }
+  Result.Sheet = RenderSpriteSheets(*Source, Options, Streams, Open);
+  std::vector<int32_t> MissingFrames;
+  if (const auto* Atlas = dynamic_cast<const TAtlasFrameSource*>(Source.get())) MissingFrames = Atlas->Missing();
   Source.reset();
   if (Job.Strict && !Result.Sheet.Info.Problems.empty())
     throw EFrameRefused(FrameProblemText(Result.Sheet.Info.Problems.front(), Job.Input),

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <algorithm>
+#include <numeric>
 #include <tuple>
 
 #include "ImagingErrors.h"
@@ -160,6 +162,90 @@ TSheetLayout PlanSheetGrid(int32_t CellWidth, int32_t CellHeight, int32_t FrameC
     Shape(BestColumns, CeilDiv(FrameCount, BestColumns));
   }
   return Finished(Layout);
+}
+
+namespace {
+
+// Cells of groups laid out Columns to a row, each group from a row of its own: all but the last
+// group end with the empty cells of their last row.
+int64_t GroupedCellCount(const std::vector<int32_t>& GroupSizes, int64_t Columns) {
+  int64_t Cells = 0;
+  for (size_t G = 0; G + 1 < GroupSizes.size(); ++G) Cells += CeilDiv(GroupSizes[G], Columns) * Columns;
+  return Cells + GroupSizes.back();
+}
+
+} // namespace
+
+TSheetLayout PlanGroupedSheetGrid(int32_t CellWidth, int32_t CellHeight, const std::vector<int32_t>& GroupSizes,
+                                  const TGridRequest& Request) {
+  if (GroupSizes.size() <= 1) return PlanSheetGrid(CellWidth, CellHeight, GroupSizes.empty() ? 0 : GroupSizes[0], Request);
+  for (const int32_t Size : GroupSizes)
+    if (Size <= 0) RaiseImagingError("A group of cells cannot be empty.", {});
+  const int64_t Longest = *std::max_element(GroupSizes.begin(), GroupSizes.end());
+  // Every group padded to whole rows of one column still fits in 31 bits when each group's rows
+  // do; the checks of PlanSheetGrid below then hold for the padded count.
+  if (GroupedCellCount(GroupSizes, Longest) > MaxSide)
+    RaiseImagingError("There are too many cells to lay out in rows.", {});
+  // Raises as PlanSheetGrid does for invalid values and for a cell that fits no sheet.
+  TGridRequest OneCell = Request;
+  OneCell.Columns = 1;
+  OneCell.Rows = 0;
+  PlanSheetGrid(CellWidth, CellHeight, 1, OneCell);
+  int64_t Limit = Request.MaxSize > 0 ? Request.MaxSize : MaxSide;
+  if (Request.PowerOfTwo) Limit = LargestPowerOfTwoWithin(Limit);
+  const int64_t SlotWidth = int64_t(CellWidth) + 2 * int64_t(Request.Extrude);
+  const int64_t FitColumns = SlotsWithin(Limit, SlotWidth, Request.Spacing, Request.Margin);
+  const int64_t MostColumns = std::min(Longest, FitColumns);
+
+  int64_t Columns = MostColumns;
+  if (Request.Rows > 0) {
+    for (int64_t C = 1; C <= MostColumns; ++C)
+      if (CeilDiv(GroupedCellCount(GroupSizes, C), C) <= Request.Rows) {
+        Columns = C;
+        break;
+      }
+  } else if (Request.Columns > 0) {
+    Columns = Request.ColumnsUpToFrames ? std::min<int64_t>(Request.Columns, MostColumns)
+                                        : std::min<int64_t>(Request.Columns, FitColumns);
+  } else {
+    // As PlanSheetGrid scores its shapes, over the groups' padded cells.
+    std::tuple<int64_t, int64_t, int64_t> Best{MaxSide, MaxSide, MaxSide};
+    for (int64_t C = 1; C <= MostColumns; ++C) {
+      TGridRequest Fixed = Request;
+      Fixed.Columns = int32_t(C);
+      Fixed.ColumnsUpToFrames = false;
+      const int64_t Cells = GroupedCellCount(GroupSizes, C);
+      const TSheetLayout Shape = PlanSheetGrid(CellWidth, CellHeight, int32_t(Cells), Fixed);
+      const std::tuple<int64_t, int64_t, int64_t> Score{
+          Shape.SheetCount, std::max(Shape.SheetWidth, Shape.SheetHeight),
+          CeilDiv(Cells, C) * C - std::accumulate(GroupSizes.begin(), GroupSizes.end(), int64_t(0))};
+      if (Score < Best) {
+        Best = Score;
+        Columns = C;
+      }
+    }
+  }
+  TGridRequest Fixed = Request;
+  Fixed.Columns = int32_t(Columns);
+  Fixed.Rows = 0;
+  Fixed.ColumnsUpToFrames = false;
+  TSheetLayout Layout = PlanSheetGrid(CellWidth, CellHeight, int32_t(GroupedCellCount(GroupSizes, Columns)), Fixed);
+  if (Request.Rows > 0 && int64_t(Request.Rows) * Layout.Columns < Layout.CellsPerSheet) {
+    // More groups than the rows asked for: the rows go on on further sheets.
+    Layout.CellsPerSheet = CellCount(Layout.Columns, Request.Rows);
+    Layout = Finished(Layout);
+  }
+  return Layout;
+}
+
+std::vector<int32_t> GroupedCellPlaces(const std::vector<int32_t>& CellGroups, int32_t Columns) {
+  std::vector<int32_t> Places;
+  int64_t Place = 0;
+  for (size_t Cell = 0; Cell < CellGroups.size(); ++Cell) {
+    if (Cell > 0 && CellGroups[Cell] != CellGroups[Cell - 1]) Place = CeilDiv(Place, Columns) * Columns;
+    Places.push_back(int32_t(Place++));
+  }
+  return Places;
 }
 
 TSheetLayout ShrinkSheetLayout(const TSheetLayout& Layout, int32_t FrameCount) {

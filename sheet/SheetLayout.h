@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TSheetSize {
   int32_t Width = 0;
@@ -68,6 +69,21 @@ struct TGridRequest {
 // The grid for FrameCount cells of CellWidth x CellHeight. Raises EImagingError for invalid
 // values, for a cell that does not fit MaxSize, and for a sheet whose sides do not fit in 31 bits.
 TSheetLayout PlanSheetGrid(int32_t CellWidth, int32_t CellHeight, int32_t FrameCount, const TGridRequest& Request);
+
+// A grid whose cells come in groups that each begin a row of their own (the animations of an
+// atlas): GroupSizes cells in turn, a group longer than a row taking a block of rows. The layout
+// counts the empty cells that end a group's last row among its cells (FrameCount), so every sheet
+// keeps the grid's shape. Columns as PlanSheetGrid chooses them, but from the longest group
+// where it would count all the frames: with ColumnsUpToFrames, never more than the longest
+// group; for Columns 0, the most nearly square sheet of the groups' rows; for Rows, the fewest
+// columns that fit the groups in those rows (a row a group when they cannot). One group is
+// PlanSheetGrid's grid.
+TSheetLayout PlanGroupedSheetGrid(int32_t CellWidth, int32_t CellHeight, const std::vector<int32_t>& GroupSizes,
+                                  const TGridRequest& Request);
+
+// The place of each cell in such a grid of Columns (its cell number in the layout's terms),
+// from the group of each cell in order.
+std::vector<int32_t> GroupedCellPlaces(const std::vector<int32_t>& CellGroups, int32_t Columns);
 
 // The same grid holding only FrameCount cells (frames dropped while decoding): the columns and
 // the cells per sheet stay, the rows and sheets shrink.

@@ -139,17 +139,40 @@ std::vector<int32_t> MergedCells(const TFrameSourceOpener& Reopen, const TFirstP
   return CellOf;
 }
 
+// The group of cells each cell belongs to (Options.RowStarts): Cells names the frame each cell
+// first shows.
+std::vector<int32_t> CellGroups(const std::vector<int32_t>& Cells, const TSheetOptions& Options) {
+  std::vector<int32_t> Groups;
+  for (const int32_t Frame : Cells)
+    Groups.push_back(int32_t(std::upper_bound(Options.RowStarts.begin(), Options.RowStarts.end(), Frame) -
+                             Options.RowStarts.begin()));
+  return Groups;
+}
+
+// The grid of cells showing Cells (the frame each first shows), every group of rows begun anew.
+TSheetLayout PlanCellGrid(const TPixelRect& Crop, const TSheetOptions& Options, const std::vector<int32_t>& Cells) {
+  std::vector<int32_t> Sizes;
+  const std::vector<int32_t> Groups = CellGroups(Cells, Options);
+  for (size_t Cell = 0; Cell < Groups.size(); ++Cell)
+    if (Cell == 0 || Groups[Cell] != Groups[Cell - 1])
+      Sizes.push_back(1);
+    else
+      ++Sizes.back();
+  return PlanGroupedSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale, Sizes, GridRequestOf(Options));
+}
+
 // A grid written while the frames are read, one row of cells in memory, one sheet after another.
-// CellOf: the cell of each frame read, when duplicates share one; empty: a cell for every frame.
+// Cells: the frame each cell first shows, in the order of the cells. CellOf: the cell of each
+// frame read, when duplicates share one; empty: a cell for every frame.
 TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& Selected, const TPixelRect& Crop,
                               const std::vector<uint32_t>& Palette, bool IndexedFrames,
                               const TSheetOptions& Options, const TSheetStreams& Streams,
-                              const std::vector<int32_t>& CellOf) {
+                              const std::vector<int32_t>& Cells, const std::vector<int32_t>& CellOf) {
   const TAnimationInfo& Info = Source.Info();
   TSheetResult Result;
-  const int32_t CellCount = CellOf.empty() ? int32_t(Selected.size()) : *std::max_element(CellOf.begin(), CellOf.end()) + 1;
-  const TSheetLayout Planned = PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
-                                             CellCount, GridRequestOf(Options));
+  const TSheetLayout Planned = PlanCellGrid(Crop, Options, Cells);
+  // Where each cell goes: a group's first cell begins a row.
+  const std::vector<int32_t> Places = GroupedCellPlaces(CellGroups(Cells, Options), Planned.Columns);
   // The first sheet is the largest.
   CheckSheetPixelLimit(Planned);
 
@@ -174,33 +197,39 @@ TSheetResult StreamGridSheets(TFrameSource& Source, const std::vector<int32_t>& 
   };
 
   int32_t CellsPlaced = 0;
+  int32_t PlacesUsed = 0; // the places before the next cell's, empty ones that end a group's row included
   ForEachSelectedFrame(Source, Selected, Options, [&](int32_t Index, const TImageData& Frame) {
     const size_t Read = Result.PlacedFrames.size();
-    if (!CellOf.empty() && (Read >= CellOf.size() || CellOf[Read] > CellsPlaced))
+    if ((!CellOf.empty() && (Read >= CellOf.size() || CellOf[Read] > CellsPlaced)) ||
+        (CellOf.empty() && Read >= Places.size()))
       RaiseImagingError("The frames could not be read again as they were measured.", {});
     const int32_t Cell = CellOf.empty() ? int32_t(Read) : CellOf[Read];
+    const int32_t Place = Places[size_t(Cell)];
     Result.PlacedFrames.push_back(Index);
-    Result.Placements.push_back(PlaceFrame(Info, Options, Index, Cell, Planned.CellSheet(Cell), Planned.CellLeft(Cell),
-                                           Planned.CellTop(Cell), Crop));
+    Result.Placements.push_back(PlaceFrame(Info, Options, Index, Cell, Planned.CellSheet(Place),
+                                           Planned.CellLeft(Place), Planned.CellTop(Place), Crop));
     if (Cell < CellsPlaced) return true; // a repeat, shown by the cell of the frame it repeats
     ++CellsPlaced;
-    if (Planned.CellSheet(Cell) != Sheet) {
-      if (Writer) FinishSheet(Cell);
-      Sheet = Planned.CellSheet(Cell);
+    if (Planned.CellSheet(Place) != Sheet) {
+      if (Writer) FinishSheet(Place);
+      Sheet = Planned.CellSheet(Place);
       Writer = StartSheetImage(Streams, Sheet, Planned.SheetCount, Planned.SheetSize(Sheet), Options, Palette);
       Writer->WriteTransparentRows(Planned.Margin);
       CellRowsWritten = 0;
+    } else if (CellRow.Used() && Place / Planned.Columns != (PlacesUsed - 1) / Planned.Columns) {
+      FlushCellRow(); // a group's last row, not full
     }
-    CellRow.Place(ViewOf(Frame).Crop(Crop.X, Crop.Y, Crop.Width, Crop.Height), Cell);
-    if ((Cell % Planned.CellsPerSheet + 1) % Planned.Columns == 0) FlushCellRow();
+    PlacesUsed = Place + 1;
+    CellRow.Place(ViewOf(Frame).Crop(Crop.X, Crop.Y, Crop.Width, Crop.Height), Place);
+    if ((Place % Planned.CellsPerSheet + 1) % Planned.Columns == 0) FlushCellRow();
     return true;
   });
   if (Result.PlacedFrames.empty())
     RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
   // A broken frame that the decoder dropped shortens the animation: the last sheet then has the
   // frames that were decoded, and its header is corrected to the rows actually written.
-  FinishSheet(CellsPlaced);
-  Result.Layout = ShrinkSheetLayout(Planned, CellsPlaced);
+  FinishSheet(PlacesUsed);
+  Result.Layout = ShrinkSheetLayout(Planned, PlacesUsed);
   return Result;
 }
 
@@ -293,13 +322,12 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Asked
     // A sheet above the limit is refused before any pass reads every frame; a trimmed one may
     // still fit once measured.
     const bool Merge = Options.MergeDuplicates;
-    if (!Options.Trim && !Merge)
-      CheckSheetPixelLimit(PlanSheetGrid(Crop.Width * Options.Scale, Crop.Height * Options.Scale,
-                                         int32_t(Selected.size()), GridRequestOf(Options)));
+    if (!Options.Trim && !Merge) CheckSheetPixelLimit(PlanCellGrid(Crop, Options, Selected));
     std::vector<uint32_t> Colors;
     bool ColorsKnown = Options.ColorMode != TSheetColorMode::Rgba && Source.PossibleColors(Colors);
     const bool CountColors = !ColorsKnown && Options.ColorMode != TSheetColorMode::Rgba && Reopen;
     std::vector<int32_t> CellOf;
+    std::vector<int32_t> Cells = Selected;
     if (Options.Trim || CountColors || Merge) {
       const TFirstPass Pass = ReadFirstPass(*Reopen(), Selected, Options, Options.Trim, CountColors, Merge);
       if (Options.Trim) Crop = Pass.Box;
@@ -310,11 +338,14 @@ TSheetResult RenderSpriteSheets(TFrameSource& Source, const TSheetOptions& Asked
       if (Merge) {
         if (Pass.Frames.empty()) RaiseImagingError("None of the frames to place on the sheet could be decoded.", {});
         CellOf = MergedCells(Reopen, Pass, Crop, Options, Info);
+        Cells.clear();
+        for (size_t Read = 0; Read < CellOf.size(); ++Read)
+          if (CellOf[Read] == int32_t(Cells.size())) Cells.push_back(Pass.Frames[Read]);
       }
     }
     const std::vector<uint32_t> Palette = ChooseSheetPalette(Options.ColorMode, ColorsKnown, Colors);
     const bool IndexedFrames = !Palette.empty() && Source.ComposeSheetIndexes(Palette);
-    Result = StreamGridSheets(Source, Selected, Crop, Palette, IndexedFrames, Options, Streams, CellOf);
+    Result = StreamGridSheets(Source, Selected, Crop, Palette, IndexedFrames, Options, Streams, Cells, CellOf);
   }
   Result.Info = Source.Info();
   if (Options.MaxSize <= 0)

@@ -38,6 +38,9 @@ struct TSheetOptions {
   int32_t Spacing = 0;
   int32_t Margin = 0;
   std::vector<TFrameRange> Frames; // empty: every frame
+  // Grid: frames (by index in the animation, ascending) that each begin a row of cells, as the
+  // animations of an atlas do; the frames up to the next form a block of rows of their own.
+  std::vector<int32_t> RowStarts;
   int32_t MaxSize = 0;            // above 0: no sheet side exceeds it; several sheets when needed
   bool PowerOfTwo = false;        // sheet sides rounded up to powers of two
   bool Trim = false;              // grid: cut the transparent border all frames share

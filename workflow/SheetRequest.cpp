@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "FrameNameFormat.h"
@@ -57,6 +58,12 @@ TSheetJob MakeSheetJob(const TSheetRequest& Request, const std::string& Source, 
   Options.Columns = Request.Columns;
   Options.Rows = Request.Rows;
   Options.ColumnsUpToFrames = !Request.KeepEmptyColumns;
+  // An atlas's grid gives each animation one row unless columns or rows are asked for: as many
+  // columns as the longest animation has frames (fewer where a sheet side is limited).
+  if (Request.Atlas && !Request.ColumnsGiven && Request.Rows == 0) {
+    Options.Columns = std::numeric_limits<int32_t>::max();
+    Options.ColumnsUpToFrames = true;
+  }
   Options.Spacing = Request.Spacing;
   Options.Margin = Request.Margin;
   if (!Request.Frames.empty()) Options.Frames = ParseFrameSelection(Request.Frames);

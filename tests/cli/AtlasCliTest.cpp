@@ -53,6 +53,55 @@ TEST_F(AtlasCliTest, EveryAnimationIsNamedWithItsOwnFrames) {
   EXPECT_NE(Godot.find("\"name\": &\"run\""), std::string::npos) << Godot;
 }
 
+// A grid atlas gives every animation rows of its own: one row of as many cells as the longest
+// animation has frames, or a block of rows with fewer columns. Each frame's rectangle in the data
+// holds the composed frame (as tessary frames writes it), cut to its own animation's size.
+TEST_F(AtlasCliTest, GridGivesEveryAnimationRowsOfItsOwn) {
+  ASSERT_EQ(Run({"frames", "walk.gif", "-o", "walk-frames", "-q"}).Code, 0);
+  ASSERT_EQ(Run({"frames", "repeat.gif", "-o", "run-frames", "-q"}).Code, 0);
+  struct TCase {
+    std::vector<std::string> Options;
+    int32_t Width, Height; // of the sheet
+    int32_t RunLastX, RunLastY;
+  };
+  const TCase Cases[] = {
+      {{}, 7 * 48, 2 * 32, 5 * 48, 32},
+      // walk: rows 0 and 1; run: rows 2 and 3, its last frame the second of row 3.
+      {{"--columns", "4"}, 4 * 48, 4 * 32, 48, 96},
+      {{"--rows", "4"}, 4 * 48, 4 * 32, 48, 96},
+      {{"--columns", "4", "--spacing", "2", "--extrude", "1"}, 4 * 50 + 3 * 2, 4 * 34 + 3 * 2, 50 + 2 + 1, 3 * 36 + 1},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<std::string> Arguments{"atlas", "walk.gif", "run=repeat.gif", "-o", "hero.png", "--sheet-type", "grid",
+                                       "--data", "--force"};
+    Arguments.insert(Arguments.end(), C.Options.begin(), C.Options.end());
+    const TCliRun R = Run(Arguments);
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const TRgbaImage Sheet = ReadPngWithLibpng(Scratch.File("hero.png"));
+    EXPECT_EQ(Sheet.Width, C.Width);
+    EXPECT_EQ(Sheet.Height, C.Height);
+    const TJson Data = ParseFile("hero.json");
+    ASSERT_EQ(Data["frames"].Items.size(), 13u);
+    const TJson& RunLast = Data["frames"][12]["frame"];
+    EXPECT_EQ(RunLast["x"].Int(), C.RunLastX);
+    EXPECT_EQ(RunLast["y"].Int(), C.RunLastY);
+    for (size_t I = 0; I < 13; ++I) {
+      const bool IsWalk = I < 7;
+      const TJson& F = Data["frames"][I];
+      const std::string FrameFile = std::string(IsWalk ? "walk-frames/walk_00" : "run-frames/repeat_00") +
+                                    std::to_string(IsWalk ? I : I - 7) + ".png";
+      const TRgbaImage Composed = ReadPngWithLibpng(Scratch.File(FrameFile));
+      EXPECT_EQ(F["frame"]["w"].Int(), Composed.Width);
+      EXPECT_EQ(F["frame"]["h"].Int(), Composed.Height);
+      EXPECT_EQ(CountDifferentPixels(Sheet.Crop(F["frame"]["x"].Int(), F["frame"]["y"].Int(), Composed.Width,
+                                                Composed.Height),
+                                     Composed),
+                0)
+          << "frame " << I;
+    }
+  }
+}
+
 TEST_F(AtlasCliTest, UsageErrorsNameTheProblem) {
   struct TCase {
     std::vector<std::string> Arguments;
