@@ -83,7 +83,9 @@ const setup = S.prepare();
 for (const layout of Object.keys(S.layouts))
   checkResource(layout, S.makeSheet(setup, layout, ['--data-format', 'godot'], 'tres'),
     [{ name: S.title, frames: setup.frames, delays: S.delaysMs, plays: 0 }]);
-// An atlas: one animation per input, over several sheets.
-const atlas = S.makeAtlas(setup, 'godot');
-checkResource('atlas', atlas.data.replace(/\.json$/, '.tres'), atlas.animations);
+// An atlas: one animation per input, over several sheets, packed or as a grid.
+for (const [layout, args, maxSize] of S.atlasLayouts) {
+  const atlas = S.makeAtlas(setup, 'godot', args, { maxSize, variant: 'godot-' + layout });
+  checkResource(`${layout} atlas`, atlas.data.replace(/\.json$/, '.tres'), atlas.animations);
+}
 S.finish('Godot SpriteFrames');

@@ -1,7 +1,7 @@
 // Phaser 3 loads our data as its README lines do, with Phaser's own loader and nothing changed:
 // the phaser format through load.multiatlas and load.animation (every layout, sheets split by
 // --max-size, custom frame names, frames reordered), and a single sheet of Aseprite's shapes
-// through load.aseprite and createFromAseprite. Each animation is played: every frame in order,
+// through load.aseprite and createFromAseprite, an atlas of three animations included. Each animation is played: every frame in order,
 // each for the file's delay, and every frame Phaser cuts out of the sheets equal to the
 // composed frame it stands for.
 'use strict';
@@ -107,28 +107,54 @@ async function checkAsepriteShape(scene, shape) {
     checkAnimation(scene, label, animations[0], S.runs[0].frames);
 }
 
-// An atlas of three animations, packed over several sheets with merged duplicates: every
-// animation, with its own loop count, from the one atlas.
-async function checkAtlas(scene) {
-  const made = S.makeAtlas(setup, 'phaser');
+// An atlas of three animations over several sheets with merged duplicates, packed or as a grid
+// (Layout: a row of atlases of S.atlasLayouts): every animation, with its own loop count, from
+// the one atlas.
+async function checkAtlas(scene, [layout, args, maxSize]) {
+  const made = S.makeAtlas(setup, 'phaser', args, { maxSize, variant: 'phaser-' + layout });
   forget(scene);
   await load(scene, (loader) => {
     loader.multiatlas(made.title, url(made.data), url(made.folder) + '/');
     loader.animation(made.title + '-anims', url(made.data.replace(/\.json$/, '.anims.json')));
   });
-  S.check(made.sheets.length >= 2, `atlas: ${made.sheets.length} sheets`);
-  S.check(scene.textures.get(made.title).source.length === made.sheets.length, 'atlas: a source per sheet');
+  S.check(made.sheets.length >= 2, `${layout} atlas: ${made.sheets.length} sheets`);
+  S.check(scene.textures.get(made.title).source.length === made.sheets.length, `${layout} atlas: a source per sheet`);
   for (const a of made.animations) {
     const animation = scene.anims.get(a.name);
-    if (S.check(animation, `atlas: no animation ${a.name}`))
-      checkAnimation(scene, `atlas ${a.name}`, animation, a.frames.map((_, i) => i), a.plays === 0 ? -1 : a.plays - 1,
+    if (S.check(animation, `${layout} atlas: no animation ${a.name}`))
+      checkAnimation(scene, `${layout} atlas ${a.name}`, animation, a.frames.map((_, i) => i), a.plays === 0 ? -1 : a.plays - 1,
         { key: made.title, frames: a.frames, delays: a.delays });
   }
 }
 
+// The same atlas on one sheet in Aseprite's shapes, as load.aseprite takes it: createFromAseprite
+// makes an animation of every frame tag, each playing its own frames for their own durations
+// (Phaser plays them once: it reads no loop count from the tags).
+async function checkAsepriteAtlas(scene, shape) {
+  const made = S.makeAtlas(setup, shape, [], { maxSize: 0 });
+  const label = `atlas (${shape}, createFromAseprite)`;
+  forget(scene);
+  await load(scene, (loader) => loader.aseprite(made.title, url(path.join(made.folder, made.sheets[0])), url(made.data)));
+  S.check(made.sheets.length === 1, `${label}: ${made.sheets.length} sheets`);
+  const animations = scene.anims.createFromAseprite(made.title);
+  S.check(animations.length === made.animations.length, `${label}: ${animations.length} animations`);
+  for (const a of made.animations) {
+    const animation = animations.find((x) => x.key === a.name);
+    if (S.check(animation, `${label}: no animation ${a.name}`))
+      checkAnimation(scene, `${label} ${a.name}`, animation, a.frames.map((_, i) => i), undefined,
+        { key: made.title, frames: a.frames, delays: a.delays });
+  }
+  // Merged duplicates: the test animation's last frame and hop's second share the place of the
+  // first red box.
+  const places = new Set(S.frameList(scene.cache.json.get(made.title)).map((f) => `${f.frame.x} ${f.frame.y}`));
+  const frameCount = made.animations.reduce((n, a) => n + a.frames.length, 0);
+  S.check(places.size === frameCount - 2, `${label}: ${places.size} places for ${frameCount} frames`);
+}
+
 (async () => {
   const scene = await bootScene();
-  await checkAtlas(scene);
+  for (const layout of S.atlasLayouts) await checkAtlas(scene, layout);
+  for (const shape of ['json-array', 'json-hash']) await checkAsepriteAtlas(scene, shape);
   for (const run of S.runs) await checkPhaserFormat(scene, run);
   for (const shape of ['json-array', 'json-hash']) await checkAsepriteShape(scene, shape);
   S.finish('Phaser ' + Phaser.VERSION);

@@ -76,17 +76,18 @@ async function checkRun(run) {
   await PIXI.Assets.unload(url);
 }
 
-// An atlas of three animations, packed over several sheets with merged duplicates: each one
-// found in the first file's animations map, on whichever sheet holds its frames.
-async function checkAtlas() {
-  const made = S.makeAtlas(setup, 'pixi');
+// An atlas of three animations over several sheets with merged duplicates, packed or as a grid
+// (a row of S.atlasLayouts): each one found in the first file's animations map, on whichever
+// sheet holds its frames.
+async function checkAtlas([layout, args, maxSize]) {
+  const made = S.makeAtlas(setup, 'pixi', args, { maxSize, variant: 'pixi-' + layout });
   const sheet = await PIXI.Assets.load(pathToFileURL(made.data).href);
   const sheets = [sheet, ...(sheet.linkedSheets || [])];
-  S.check(made.sheets.length >= 2 && sheets.length === made.sheets.length, `atlas: ${sheets.length} of ${made.sheets.length} sheets loaded`);
+  S.check(made.sheets.length >= 2 && sheets.length === made.sheets.length, `${layout} atlas: ${sheets.length} of ${made.sheets.length} sheets loaded`);
   const places = new Set();
   let frameCount = 0;
   for (const a of made.animations) {
-    const label = `atlas ${a.name}`;
+    const label = `${layout} atlas ${a.name}`;
     const names = sheet.data.animations[a.name] || [];
     const frames = names.map((name) => {
       const page = sheets.find((s) => s.textures[name]);
@@ -105,12 +106,12 @@ async function checkAtlas() {
     play(label, frames, a.delays);
   }
   // The test animation's last frame repeats its first, and hop's second is the same red box.
-  S.check(places.size === frameCount - 2, `atlas: ${places.size} places for ${frameCount} frames`);
+  S.check(places.size === frameCount - 2, `${layout} atlas: ${places.size} places for ${frameCount} frames`);
   await PIXI.Assets.unload(pathToFileURL(made.data).href);
 }
 
 (async () => {
-  await checkAtlas();
+  for (const layout of S.atlasLayouts) await checkAtlas(layout);
   for (const run of S.runs) await checkRun(run);
   S.finish('PixiJS ' + PIXI.VERSION);
 })().catch((error) => { console.error(error); process.exit(1); });

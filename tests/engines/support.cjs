@@ -54,13 +54,18 @@ function makeAnimation(folder, name = title, frames = boxes, size = '24x20', loo
 // An atlas of three animations of different sizes and loop counts: the test animation, "hop"
 // (whose second frame is the test animation's first red box, stored once with
 // --merge-duplicates) and "spin"; packed within 20 pixels, so over several sheets. Each
-// animation: its name, composed frames, delays and plays (0: endless).
+// animation: its name, composed frames, delays and plays (0: endless). Options: MaxSize (0: one
+// sheet), and Variant, which names the atlas's folder when a format is made more than once.
 const atlasAnimations = [
   { name: 'hop', boxes: [['cyan', '1,1 6,4', 7], ['red', '2,3 9,8', 12], ['cyan', '5,5 10,9', 9]], size: '16x12', loop: 3 },
   { name: 'spin', boxes: [['orange', '3,3 12,6', 25], ['purple', '3,10 12,13', 25], ['orange', '9,2 12,14', 50], ['navy', '0,0 19,15', 10]], size: '20x16', loop: 1 },
 ];
-function makeAtlas(setup, format, extraArgs = []) {
-  const out = path.join(setup.folder, 'atlas-' + format);
+// The atlases the engines load, each over several sheets: packed within 20 pixels, and a grid
+// within 60 (two columns and three rows of cells of the largest input, 24 x 20, a sheet; a block
+// of rows for each animation).
+const atlasLayouts = [['packed', [], 20], ['grid', ['--sheet-type', 'grid'], 60]];
+function makeAtlas(setup, format, extraArgs = [], { maxSize = 20, variant = format } = {}) {
+  const out = path.join(setup.folder, 'atlas-' + variant);
   fs.mkdirSync(out);
   const animations = [{ name: title, gif: setup.gif, frames: setup.frames, delays: delaysMs, plays: 0 }];
   for (const a of atlasAnimations) {
@@ -72,7 +77,7 @@ function makeAtlas(setup, format, extraArgs = []) {
     animations.push({ name: a.name, gif, frames, delays: a.boxes.map(([, , d]) => d * 10), plays: a.loop });
   }
   execFileSync(tessary, ['atlas', ...animations.map((a) => a.gif), '-o', path.join(out, 'hero.png'), '-q', '--data-format', format,
-    '--merge-duplicates', '--max-size', '20', ...extraArgs]);
+    '--merge-duplicates', ...(maxSize ? ['--max-size', String(maxSize)] : []), ...extraArgs]);
   const sheets = fs.readdirSync(out).filter((name) => name.endsWith('.png')).sort();
   return { folder: out, data: path.join(out, 'hero.json'), sheets, animations, title: 'hero' };
 }
@@ -167,6 +172,6 @@ function frameList(data) {
 }
 
 module.exports = {
-  title, layouts, runs, makeRun, makeAtlas, delaysMs, prepare, makeSheet, readPng, frameFromSheet, differentPixels, timeline, check, finish,
+  title, layouts, runs, makeRun, makeAtlas, atlasLayouts, delaysMs, prepare, makeSheet, readPng, frameFromSheet, differentPixels, timeline, check, finish,
   frameList, modules: process.env.ENGINE_MODULES || path.join(__dirname, 'node_modules'),
 };
