@@ -150,6 +150,7 @@ void TMainForm::TakeImageFiles(const QStringList& FileNames) {
   try {
     SelectImageFile(First);
     FBatch = Accepted;
+    UpdateOptionStates(); // the atlas box is for several files
     KivImageAnimation1->SetFileName(First);
     KivImageAnimation1->SetEnabled(true);
   } catch (...) {

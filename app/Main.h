@@ -104,6 +104,8 @@ private:
   void ConnectMoreOptions();
   void ShowMoreOptions(bool Open);
   TGridChoice SelectedGrid() const;
+  // Start makes one atlas of the chosen files: several are chosen and the box is checked.
+  bool AtlasChosen() const;
   void UpdateOptionStates();
   QWidget* CreatePreviewBar();
   void ConnectPreviewBar();
@@ -199,6 +201,7 @@ private:
   QSpinBox* ExtrudeSpinBox = nullptr;
   QCheckBox* TrimCheckBox = nullptr;
   QCheckBox* MergeDuplicatesCheckBox = nullptr;
+  QCheckBox* AtlasCheckBox = nullptr; // several chosen files make one atlas
   QComboBox* FormatComboBox = nullptr;
   QComboBox* ColorModeComboBox = nullptr;
   QComboBox* CompressionComboBox = nullptr;

@@ -102,7 +102,8 @@ TConversionSettings TMainForm::CurrentSettings() const {
   Request.RenameSheetOverItsInput = true;
   Request.Spacing = SpacingSpinBox->value();
   Request.Margin = MarginSpinBox->value();
-  Request.Frames = FramesEdit->text().trimmed().toStdString();
+  if (!AtlasChosen())
+    Request.Frames = FramesEdit->text().trimmed().toStdString();
   Request.WriteData = DataCheckBox->isChecked();
   Request.DataFormat = static_cast<TSheetDataFormat>(DataFormatComboBox->currentData().toInt());
   Request.WriteHtml = Request.DataFormat == TSheetDataFormat::Css; // the page comes with the stylesheet
@@ -119,10 +120,18 @@ TConversionSettings TMainForm::CurrentSettings() const {
       Settings.Columns = GridCountSpinBox->value();
     else if (SelectedGrid() == TGridChoice::Rows)
       Request.Rows = GridCountSpinBox->value();
+    // The window's columns are always asked for (an atlas's grid would otherwise give each
+    // animation one row).
+    Request.ColumnsGiven = Request.Rows == 0;
+  }
+  if (AtlasChosen()) {
+    Request.Atlas = true;
+    for (const QString& File : FBatch)
+      Request.Inputs.push_back(File.toStdString());
   }
   Request.MaxSize = MaxSizeSpinBox->value();
   Request.PowerOfTwo = PowerOfTwoCheckBox->isChecked();
-  Request.Trim = TrimCheckBox->isChecked();
+  Request.Trim = TrimCheckBox->isChecked() && !AtlasChosen();
   Request.MergeDuplicates = MergeDuplicatesCheckBox->isChecked();
   Request.Scale = ScaleSpinBox->value();
   Request.Extrude = ExtrudeSpinBox->value();
@@ -163,9 +172,10 @@ void TMainForm::StartButtonClick(QObject*) {
 // Decides where the sheet of the file the workflow holds goes. False when the user canceled.
 bool TMainForm::ChooseSheetFile(TConversionSettings& Settings) {
   const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
-  Settings.SheetFile = BuiltIn ? Workflow.SheetFileIn(OutputFolderEdit->text().trimmed().toStdString(),
-                                                     SheetImageFormatOf(Settings.Request))
-                               : Workflow.SheetFileIn("");
+  const std::string OutputFolder = OutputFolderEdit->text().trimmed().toStdString();
+  Settings.SheetFile = !BuiltIn                ? Workflow.SheetFileIn("")
+                       : Settings.Request.Atlas ? Workflow.AtlasFileIn(OutputFolder, SheetImageFormatOf(Settings.Request))
+                                                : Workflow.SheetFileIn(OutputFolder, SheetImageFormatOf(Settings.Request));
   const std::vector<std::string> Existing = ReplacedFiles(Settings.SheetFile, Settings);
   if (Existing.empty())
     return true;
@@ -201,19 +211,28 @@ void TMainForm::ConvertBatch() {
     SelectEngine(TSheetEngine::BuiltIn);
     Settings.Engine = TSheetEngine::BuiltIn;
   }
+  // ImageMagick makes a sheet of each file, whatever the atlas box says.
+  if (Settings.Engine != TSheetEngine::BuiltIn) {
+    Settings.Request.Atlas = false;
+    Settings.Request.Inputs.clear();
+  }
+  // An atlas is one conversion, of the first file and the others with it.
+  const QStringList Jobs = Settings.Request.Atlas ? QStringList{Files.constFirst()} : Files;
   TConversionOutcome Outcome;
-  TBatchSummary Summary(Files);
+  TBatchSummary Summary(Jobs);
   int32_t SplittingMaxSize = 0;
   SetConverting(true);
-  for (qsizetype Index = 0; Index < Files.size() && !Outcome.Canceled && !FCloseWhenDone; ++Index) {
-    Workflow.SelectImageFile(Files[Index].toStdString());
+  for (qsizetype Index = 0; Index < Jobs.size() && !Outcome.Canceled && !FCloseWhenDone; ++Index) {
+    Workflow.SelectImageFile(Jobs[Index].toStdString());
     Settings.ClearLog = Index == 0;
-    Settings.KnownFrameCount = PreviewedFrameCount(Files[Index]);
+    Settings.KnownFrameCount = Settings.Request.Atlas ? 0 : PreviewedFrameCount(Jobs[Index]);
     if (!ChooseSheetFile(Settings)) {
       Summary.AddLeftOut(QStringLiteral("nothing was written, as asked"));
       break;
     }
-    ProgressBar1->setFormat(QFileInfo(Files[Index]).fileName() + QStringLiteral(": %p%"));
+    ProgressBar1->setFormat(QFileInfo(Settings.Request.Atlas ? QString::fromStdString(Settings.SheetFile) : Jobs[Index])
+                                .fileName() +
+                            QStringLiteral(": %p%"));
     const bool BuiltIn = Settings.Engine == TSheetEngine::BuiltIn;
     if (BuiltIn)
       LockImagingCore();
@@ -228,7 +247,7 @@ void TMainForm::ConvertBatch() {
       SuggestOutputFolder(Settings.SheetFile);
   }
   // A single file's log already ends with its sheet or its reason.
-  if (Files.size() > 1)
+  if (Jobs.size() > 1)
     for (const QString& Line : Summary.Lines())
       AppendLog(Line);
   // The preview and the fields show the first file again, as before the batch.

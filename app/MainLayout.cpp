@@ -249,7 +249,14 @@ void TMainForm::CreateLayout() {
   OutputRow->addWidget(OutputFolderButton);
   OptionsGrid->addWidget(OutputLabel, 2, 0, Qt::AlignRight);
   OptionsGrid->addLayout(OutputRow, 2, 1, 1, 3);
-  OptionsGrid->addWidget(CreateMoreOptionsButton(BuiltInOptionsGroup), 3, 0, 1, 4, Qt::AlignLeft);
+  OptionsGrid->addWidget(CreateMoreOptionsButton(BuiltInOptionsGroup), 3, 0, 1, 2, Qt::AlignLeft);
+  // Several chosen files make a sheet each, or one atlas: the same two ways the command line's
+  // sheet and atlas commands offer, in the same words.
+  const TSheetCommandEntry& Atlas = SheetCommandEntry(true);
+  AtlasCheckBox = Named(new QCheckBox(QString::fromUtf8(Atlas.Label), BuiltInOptionsGroup), "AtlasCheckBox");
+  AtlasCheckBox->setToolTip(QString::fromUtf8(Atlas.Help) + QStringLiteral(" For several chosen files."));
+  AtlasCheckBox->setEnabled(false);
+  OptionsGrid->addWidget(AtlasCheckBox, 3, 2, 1, 2, Qt::AlignRight);
   OptionsGrid->addWidget(CreateMoreOptions(BuiltInOptionsGroup), 4, 0, 1, 4);
   OptionsGrid->setColumnStretch(1, 1);
   OptionsGrid->setColumnStretch(3, 1);

@@ -166,7 +166,10 @@ void TMainForm::ConnectMoreOptions() {
   connect(MoreOptionsButton, &QToolButton::toggled, this, [this](bool Open) { ShowMoreOptions(Open); });
   for (QComboBox* Box : {SheetTypeComboBox, GridComboBox, DataFormatComboBox})
     connect(Box, &QComboBox::currentIndexChanged, this, [this] { UpdateOptionStates(); });
+  connect(AtlasCheckBox, &QCheckBox::toggled, this, [this] { UpdateOptionStates(); });
 }
+
+bool TMainForm::AtlasChosen() const { return FBatch.size() > 1 && AtlasCheckBox->isChecked(); }
 
 TGridChoice TMainForm::SelectedGrid() const { return static_cast<TGridChoice>(GridComboBox->currentData().toInt()); }
 
@@ -190,4 +193,9 @@ void TMainForm::UpdateOptionStates() {
   const bool Data = DataCheckBox->isChecked();
   FrameNamesEdit->setEnabled(Data && SheetDataTakesFrameNames(Format));
   HtmlZoomSpinBox->setEnabled(Data && Format == TSheetDataFormat::Css);
+  // An atlas takes every frame of every file as it is: the frame list and the shared trim are
+  // the sheet of one file's.
+  AtlasCheckBox->setEnabled(FBatch.size() > 1);
+  FramesEdit->setEnabled(!AtlasChosen());
+  TrimCheckBox->setEnabled(!AtlasChosen());
 }

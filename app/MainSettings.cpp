@@ -67,6 +67,7 @@ void TMainForm::LoadSettings() {
   LoadNumber(Settings, KeyOf(TNumberOption::Extrude), ExtrudeSpinBox);
   TrimCheckBox->setChecked(Settings.value("trim", false).toBool());
   MergeDuplicatesCheckBox->setChecked(Settings.value("merge-duplicates", false).toBool());
+  AtlasCheckBox->setChecked(Settings.value("atlas", false).toBool());
   LoadChoice(Settings, TChoiceOption::Format, FormatComboBox);
   LoadChoice(Settings, TChoiceOption::ColorMode, ColorModeComboBox);
   LoadChoice(Settings, TChoiceOption::Compression, CompressionComboBox);
@@ -112,6 +113,7 @@ void TMainForm::SaveSettings() const {
   Settings.setValue(KeyOf(TNumberOption::Extrude), ExtrudeSpinBox->value());
   Settings.setValue("trim", TrimCheckBox->isChecked());
   Settings.setValue("merge-duplicates", MergeDuplicatesCheckBox->isChecked());
+  Settings.setValue("atlas", AtlasCheckBox->isChecked());
   Settings.setValue(KeyOf(TChoiceOption::Format), SelectedChoiceName(FormatComboBox, TChoiceOption::Format));
   Settings.setValue(KeyOf(TChoiceOption::ColorMode), SelectedChoiceName(ColorModeComboBox, TChoiceOption::ColorMode));
   Settings.setValue(KeyOf(TChoiceOption::Compression),

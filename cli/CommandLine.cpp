@@ -27,10 +27,10 @@ struct TCommandName {
 };
 
 const TCommandName Subcommands[] = {
-    {"sheet", "Convert animations (GIF, APNG, WebP) into PNG sprite sheets."},
+    {SheetCommandEntry(false).Name, SheetCommandEntry(false).Summary},
     {"info", "Show the format, size, frames, delays and loop count of a file."},
     {"frames", "Write every composed frame of an animation as a PNG file."},
-    {"atlas", "Put several animations into one atlas (PNG sheets), each named in the data."},
+    {SheetCommandEntry(true).Name, SheetCommandEntry(true).Summary},
     {"help", "Show the help of tessary or of one command."},
 };
 
@@ -147,7 +147,7 @@ void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
 // The atlas command takes the sheet command's options: it makes one sheet (or several with
 // --max-size) of every input's frames, packed unless a grid is asked for.
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false) {
-  CLI::App* Sheet = App.add_subcommand(Atlas ? "atlas" : "sheet", Atlas ? Subcommands[3].Summary : Subcommands[0].Summary);
+  CLI::App* Sheet = App.add_subcommand(SheetCommandEntry(Atlas).Name, SheetCommandEntry(Atlas).Summary);
   Sheet->footer(CommandExamples(Atlas ? "atlas" : "sheet"));
   TSheetRequest& R = O.Request;
   R.Atlas = Atlas;

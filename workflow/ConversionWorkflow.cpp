@@ -172,6 +172,11 @@ std::string TConversionWorkflow::SheetFileIn(const std::string& Folder, TSheetIm
   return PlanOutputs(Request).front().Sheet;
 }
 
+std::string TConversionWorkflow::AtlasFileIn(const std::string& Folder, TSheetImageFormat Format) const {
+  return (Folder.empty() ? SourceFolder() : IncludeTrailingPathDelimiter(Folder)) + "atlas" +
+         SheetImageExtension(Format);
+}
+
 TConversionOutcome TConversionWorkflow::Start(const std::string& ToolFolder, double ColumnValue,
                                               TSheetEngine Engine) {
   TConversionSettings Settings;
@@ -393,6 +398,21 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
                          Settings.SheetFile.empty() ? SheetFileIn(Folder, SheetImageFormatOf(Settings.Request))
                                                     : Settings.SheetFile,
                          Settings);
+  // An atlas's animations are named after their files, which must tell them apart.
+  if (Request.Atlas) {
+    std::vector<std::string> Names;
+    for (const std::string& File : Request.Inputs) {
+      const std::string Name = AtlasInputOf(File).Name;
+      if (std::find(Names.begin(), Names.end(), Name) != Names.end())
+        return ReportFailure("Two of the files are called \"" + Name +
+                             "\", and an atlas names each animation after its file: rename one of them.");
+      Names.push_back(Name);
+    }
+    if (Request.WriteData && SheetDataTakesFrameNames(Request.DataFormat) && !Request.FrameNameFormat.empty() &&
+        Request.FrameNameFormat.find("{title}") == std::string::npos)
+      return ReportFailure("An atlas names the frames of every animation: its Frame names need {title}, the "
+                           "animation's name, to tell them apart.");
+  }
   TSheetJob Job;
   TPixelLimitScope PixelLimit(Settings.MaxPixels);
   int FramesRead = 0;
@@ -416,6 +436,18 @@ TConversionOutcome TConversionWorkflow::StartBuiltIn(const TConversionSettings& 
     Job.Options.AfterMeasuredFrame = AnswerTheWindow;
     FrameTotal = Settings.KnownFrameCount > 0 ? FramesReadOf(Settings.KnownFrameCount, Job.Options.Frames)
                                               : FramesToRead(Job.Input, Job.Options.Frames);
+    if (!Job.Atlas.empty()) {
+      // Every animation's frames are read, each file counted alone; one unknown count leaves the total unknown.
+      FrameTotal = 0;
+      for (const TAtlasInput& Input : Job.Atlas) {
+        const int Count = FramesToRead(Input.File, {});
+        if (Count <= 0) {
+          FrameTotal = 0;
+          break;
+        }
+        FrameTotal += Count;
+      }
+    }
     FHost.ShowProgress(0, FrameTotal);
     Result = RunSheetJob(Job);
   } catch (const TConversionCanceled&) {

@@ -61,6 +61,8 @@ struct TConversionSettings {
   double ColumnValue = 3;  // the spin box value; the built-in engine's columns unless Columns says otherwise
   // The built-in engine's columns: 0 for the most nearly square grid; empty: the spin box's.
   std::optional<int32_t> Columns;
+  // Request.Atlas: one atlas of Request.Inputs (the chosen file among them) instead of a sheet
+  // of the chosen file.
   TSheetRequest Request;
   int32_t MaxPixels = 0;   // above 0: the pixel-count limit for this conversion
   std::string SheetFile;   // where the sheet goes; empty: SheetFileIn(the source's folder)
@@ -95,6 +97,9 @@ public:
   // file's name with the format's extension, or, for a file whose sheet would take its own name
   // (an animated PNG, a WebP written as WebP), the name with "-sheet" added.
   std::string SheetFileIn(const std::string& Folder, TSheetImageFormat Format = TSheetImageFormat::Png) const;
+  // The sheet of an atlas of several files, the chosen file the first: "atlas.png" (in Format)
+  // in Folder, or in the chosen file's folder when Folder is empty.
+  std::string AtlasFileIn(const std::string& Folder, TSheetImageFormat Format = TSheetImageFormat::Png) const;
 
   // Runs one conversion. Ignored while a conversion runs, since a click can reach the window
   // while the log is being pumped and both runs of one conversion share its temporary file.

@@ -127,6 +127,15 @@ std::vector<TNumberOptionEntry> MakeNumberOptions() {
 
 } // namespace
 
+const TSheetCommandEntry& SheetCommandEntry(bool Atlas) {
+  static const TSheetCommandEntry Sheet{"sheet", "Convert animations (GIF, APNG, WebP) into PNG sprite sheets.",
+                                        "A sheet of each file", "Every chosen file gets a sheet of its own."};
+  static const TSheetCommandEntry AtlasEntry{
+      "atlas", "Put several animations into one atlas (PNG sheets), each named in the data.", "Ma&ke one atlas",
+      "Put every chosen file's animation into one atlas, each named after its file in the data."};
+  return Atlas ? AtlasEntry : Sheet;
+}
+
 const std::vector<TChoiceOptionEntry>& ChoiceOptionTable() {
   static const std::vector<TChoiceOptionEntry> Table = MakeChoiceOptions();
   return Table;

@@ -47,6 +47,16 @@ struct TNumberOptionEntry {
   bool InWindow; // the window has a control for it (all but --jobs: it converts one file after another)
 };
 
+// The two ways of making sheets of several animations, as the command line's commands and the
+// window's control for several chosen files name them: a sheet of each, or one atlas of all.
+struct TSheetCommandEntry {
+  const char* Name;    // the command word: "sheet", "atlas"
+  const char* Summary; // the command's line in the help
+  const char* Label;   // the window's control
+  const char* Help;    // its tooltip
+};
+const TSheetCommandEntry& SheetCommandEntry(bool Atlas);
+
 const std::vector<TChoiceOptionEntry>& ChoiceOptionTable();
 const std::vector<TNumberOptionEntry>& NumberOptionTable();
 
