@@ -18,6 +18,7 @@ constexpr int32_t PngLoadAnimatedOption = 27;
 constexpr int32_t PngZLibStrategyOption = 28;
 constexpr int32_t GifLoadAnimatedOption = 56;
 constexpr int32_t GifCompositionRulesOption = 57; // 0 library rules, 1 browser rules
+constexpr int32_t GifSaveTransparencyOption = 58;
 constexpr int32_t ReductionMaskOption = 128;
 constexpr int32_t LoadFormatOption = 129;
 constexpr int32_t SaveFormatOption = 130;

@@ -31,6 +31,7 @@ const TCommandName Subcommands[] = {
     {"info", "Show the format, size, frames, delays and loop count of a file."},
     {"frames", "Write every composed frame of an animation as a PNG file."},
     {SheetCommandEntry(true).Name, SheetCommandEntry(true).Summary},
+    {"animate", "Turn sheet or atlas data back into animations (GIF, APNG, WebP)."},
     {"help", "Show the help of tessary or of one command."},
 };
 
@@ -242,6 +243,25 @@ void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
   AddFrameReadingOptions(Frames, O.Reading);
 }
 
+void AddAnimateCommand(CLI::App& App, TAnimateCommandOptions& O) {
+  CLI::App* Animate = App.add_subcommand("animate", Subcommands[4].Summary);
+  Animate->footer(CommandExamples("animate"));
+  Animate->add_option("DATA", O.Data,
+                      "Sheet or atlas data: JSON as tessary writes it (json-array, json-hash, phaser, pixi) or "
+                      "as Aseprite and TexturePacker do, or a Godot .tres. The sheet images it names are read "
+                      "from its folder (or folders below it), never from elsewhere")
+      ->required()->type_name("DATA");
+  Animate->add_option("-o,--output", O.Output,
+                      "The animation: .gif, .png (APNG) or .webp (lossless). Data of several animations writes "
+                      "one file each, named after this one and the animation (hero.gif: hero-walk.gif, "
+                      "hero-run.gif), unless --animation picks one")
+      ->required()->type_name("PATH");
+  Animate->add_option("--animation", O.Animation, "Write only the animation of this name, to the output named")
+      ->type_name("NAME");
+  Animate->add_flag("--force", O.Force, "Replace existing outputs");
+  Animate->add_flag("-q,--quiet", O.Quiet, "Print errors and warnings only");
+}
+
 // "--data" takes an optional file name, which must then be attached ("--data=FILE"), as with
 // GNU tools: a parser that let it take the next argument would read "--data walk.gif" as a data
 // file name. The option is therefore removed from the sheet command's arguments here; the rest
@@ -350,7 +370,8 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   if (!Handled) return 0;
   if (Request == TRequest::Unknown) return ReportUnknownCommand(argv[1]);
 
-  CLI::App App("Tessary turns animated GIF, APNG and WebP files into PNG sprite sheets.\n"
+  CLI::App App("Tessary turns animated GIF, APNG and WebP files into PNG sprite sheets, and sheets back into "
+               "animations.\n"
                "Without arguments it opens its window (\"tessary FILE\" opens it with that file).",
                "tessary");
   App.set_version_flag("--version", TESSARY_VERSION);
@@ -360,6 +381,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   TSheetCommandOptions AtlasOptions;
   TInfoCommandOptions InfoOptions;
   TFramesCommandOptions FramesOptions;
+  TAnimateCommandOptions AnimateOptions;
   // A run of one command sets up that command's options alone: building them all costs a small
   // sheet a noticeable share of its time. Help, --version and mistakes get them all.
   const std::string Invoked = Request == TRequest::Command && IsCommandWord(argv[1]) ? argv[1] : "";
@@ -367,6 +389,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
   if (Invoked.empty() || Invoked == "atlas") AddSheetCommand(App, AtlasOptions, true);
   if (Invoked.empty() || Invoked == "info") AddInfoCommand(App, InfoOptions);
   if (Invoked.empty() || Invoked == "frames") AddFramesCommand(App, FramesOptions);
+  if (Invoked.empty() || Invoked == "animate") AddAnimateCommand(App, AnimateOptions);
   int32_t MaxPixels = 0;
   for (CLI::App* Command : App.get_subcommands([](CLI::App*) { return true; }))
     AddNumber(Command, TNumberOption::MaxPixels, MaxPixels);
@@ -393,6 +416,7 @@ int RunCommandLine(int argc, char** argv, bool& Handled) {
       return RunSheetCommand(Options);
     }
     if (Parsed == "info") return RunInfoCommand(InfoOptions);
+    if (Parsed == "animate") return RunAnimateCommand(AnimateOptions);
     return RunFramesCommand(FramesOptions);
   } catch (const std::exception& E) {
     PrintError(E.what());

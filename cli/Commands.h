@@ -34,11 +34,20 @@ struct TFramesCommandOptions {
   TFrameReadingOptions Reading;
 };
 
+struct TAnimateCommandOptions {
+  std::string Data;
+  std::string Output;
+  std::string Animation; // empty: every animation of the data
+  bool Force = false;
+  bool Quiet = false;
+};
+
 // Each returns the exit code. Usage errors found only after parsing (option combinations)
 // are reported by the commands themselves with ExitUsageError.
 int RunSheetCommand(const TSheetCommandOptions& Options);
 int RunInfoCommand(const TInfoCommandOptions& Options);
 int RunFramesCommand(const TFramesCommandOptions& Options);
+int RunAnimateCommand(const TAnimateCommandOptions& Options);
 
 // "tessary: " + Text on standard error.
 void PrintError(const std::string& Text);

@@ -45,10 +45,21 @@ std::string CommandExamples(const std::string& Command) {
            "  tessary frames walk.gif -o frames/           frames/walk_000.png, walk_001.png, ...\n"
            "  tessary frames walk.gif -o frames/ --force   replaces the frames of an earlier run\n"
            "  tessary frames walk.gif -o frames/ --compose library   composed by the library's rules\n";
+  if (Command == "animate")
+    return "Examples:\n"
+           "  tessary animate walk.json -o walk.gif        the sheet's animation as a GIF again\n"
+           "  tessary animate walk.json -o walk.webp       an animated lossless WebP, every pixel kept\n"
+           "  tessary animate hero.json -o hero.png        an atlas: hero-idle.png, hero-walk.png, ... (APNG)\n"
+           "  tessary animate hero.json --animation walk -o walk.gif   one animation of an atlas\n"
+           "Delays and the loop count come from the data (plays endlessly when it says nothing; frames without\n"
+           "a duration show 100 ms); trimmed frames are put back at their place in the full frame. GIF keeps\n"
+           "every pixel when each frame has at most 256 colours and no partly transparent pixel, and warns\n"
+           "when it reduced them.\n";
   return "Examples:\n"
          "  tessary sheet walk.gif -c 4 --data\n"
          "  tessary info walk.gif\n"
          "  tessary frames walk.gif -o frames/\n"
+         "  tessary animate walk.json -o walk.gif\n"
          "  tessary help sheet\n"
          "Exit codes: 0 all converted, 1 some failed, 2 usage error.\n";
 }

@@ -34,11 +34,11 @@ to_roff() {
 {
   echo ".TH TESSARY 1 \"\" \"tessary $version\" \"User Commands\""
   echo ".SH NAME"
-  echo "tessary \\- turn animated GIF, APNG and WebP files into PNG sprite sheets"
+  echo "tessary \\- turn animated GIF, APNG and WebP files into PNG sprite sheets, and back"
   echo ".SH SYNOPSIS"
   echo ".B tessary"
   echo "[\\fIFILE\\fR...]"
-  for command in sheet atlas info frames; do
+  for command in sheet atlas animate info frames; do
     echo ".br"
     echo ".B tessary $command"
     "$tessary" help "$command" | sed -n 's/^Usage: tessary [a-z]* //p' | sed 's/-/\\-/g'
@@ -48,7 +48,7 @@ to_roff() {
   echo "[\\fICOMMAND\\fR]"
   echo ".SH DESCRIPTION"
   "$tessary" help | to_roff
-  for command in sheet atlas info frames; do
+  for command in sheet atlas animate info frames; do
     echo ".SH \"TESSARY ${command^^}\""
     "$tessary" help "$command" | to_roff
   done

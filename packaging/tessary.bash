@@ -6,6 +6,16 @@ _tessary_option_line() {
   awk -v option="$2" '/^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) if (names[i] == option) { print; exit } }' <<<"$1"
 }
 
+# Folders, and sheet or atlas data (JSON, Godot resources), starting with $1.
+_tessary_data() {
+  compopt -o filenames 2>/dev/null
+  local restore
+  restore=$(shopt -p extglob)
+  shopt -s extglob
+  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.@([jJ][sS][oO][nN]|[tT][rR][eE][sS])' -- "$1")
+  eval "$restore"
+}
+
 # Folders, and the files tessary reads (GIF, PNG, APNG, WebP, in any case), starting with $1.
 _tessary_animations() {
   compopt -o filenames 2>/dev/null
@@ -22,12 +32,12 @@ _tessary() {
   if ((COMP_CWORD == 1)); then
     # A command, or a file for the window to open.
     _tessary_animations "$cur"
-    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "sheet atlas info frames help --help --version" -- "$cur")
+    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "sheet atlas animate info frames help --help --version" -- "$cur")
     return
   fi
   local command=${COMP_WORDS[1]}
   if [[ $command == help ]]; then
-    ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "sheet atlas info frames" -- "$cur")
+    ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "sheet atlas animate info frames" -- "$cur")
     return
   fi
   local help
@@ -61,6 +71,10 @@ _tessary() {
   fi
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(awk '/^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }' <<<"$help")" -- "$cur")
+    return
+  fi
+  if [[ $command == animate ]]; then
+    _tessary_data "$cur"
     return
   fi
   _tessary_animations "$cur"

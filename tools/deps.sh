@@ -4,8 +4,8 @@
 set -euo pipefail
 kind=${1:-test}
 # libdeflate-dev: the deflate behind "--compression fast"; libisal-dev: ISA-L's inflate for
-# reading PNGs; libwebp-dev: WebP read and written.
-packages=(cmake g++ make pkg-config ccache zlib1g-dev libdeflate-dev libisal-dev libwebp-dev qt6-base-dev libcli11-dev imagemagick)
+# reading PNGs; libwebp-dev: WebP read and written; nlohmann-json3-dev: sheet data read back.
+packages=(cmake g++ make pkg-config ccache zlib1g-dev libdeflate-dev libisal-dev libwebp-dev nlohmann-json3-dev qt6-base-dev libcli11-dev imagemagick)
 case "$kind" in
   # The engine tests run on Node.js (npm packages from tests/engines) and Debian's Chromium; a
   # Node.js installed another way (with its own npm) is kept.

@@ -1,6 +1,6 @@
 // Saving image lists as GIF89a animations. Every frame is written the same way: a graphic
 // control extension with its delay only, a full 256-entry local colour table and the frame at
-// (0, 0). Transparency and disposal are not written.
+// (0, 0). Transparency and disposal are written only when asked for (SaveTransparency).
 #include <algorithm>
 
 #include "ImagingErrors.h"
@@ -15,6 +15,15 @@ namespace {
 constexpr uint16_t DefaultFrameDelay = 65;
 constexpr uint8_t ScreenPackedNoGlobalTable = 0x70;  // colour resolution 7, no global table
 constexpr uint8_t ImagePackedLocalTable256 = 0x87;   // local table of 256 entries, not interlaced
+// Graphic control: disposal "restore to background" (bits 2-4), a transparent colour (bit 0).
+constexpr uint8_t ControlPackedClearedTransparent = (2 << 2) | 1;
+
+// The first palette entry of alpha 0, or -1.
+int32_t TransparentEntry(const TImageData& Frame) {
+  for (int32_t C = 0; C < 256; ++C)
+    if (Frame.Palette[C].A == 0) return C;
+  return -1;
+}
 
 void PutLittleEndian16(uint8_t* Bytes, uint16_t Value) {
   Bytes[0] = uint8_t(Value);
@@ -69,6 +78,11 @@ bool TGIFFileFormat::SaveImages(TIOHandle Handle, const TDynImageDataArray& Imag
     try {
       uint8_t Control[8] = {GifExtensionIntroducer, GifGraphicControlLabel, 4, 0, 0, 0, 0, 0};
       PutLittleEndian16(Control + 4, FrameDelayForSaving(I));
+      // Cleared after showing, the frame's transparent pixels never show the frame before it.
+      if (const int32_t Transparent = SaveTransparency() ? TransparentEntry(Frame) : -1; Transparent >= 0) {
+        Control[3] = ControlPackedClearedTransparent;
+        Control[6] = uint8_t(Transparent);
+      }
       IO.Write(Handle, Control, sizeof(Control));
 
       uint8_t Descriptor[10] = {GifImageSeparator, 0, 0, 0, 0, 0, 0, 0, 0, ImagePackedLocalTable256};

@@ -22,6 +22,7 @@ void TGIFFileFormat::SetUpFormat() {
   SetMasks("*.gif");
   RegisterOptionVariable(GifLoadAnimatedOption, &FLoadAnimated);
   RegisterOptionVariable(GifCompositionRulesOption, &FCompositionRules);
+  RegisterOptionVariable(GifSaveTransparencyOption, &FSaveTransparency);
 }
 
 bool TGIFFileFormat::TestFormat(TIOHandle Handle) {

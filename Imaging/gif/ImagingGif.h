@@ -37,12 +37,19 @@ public:
   // The rules composed frames follow; bound to option GifCompositionRulesOption (default Library).
   TGifRules CompositionRules() const { return FCompositionRules == 1 ? TGifRules::Browser : TGifRules::Library; }
   void SetCompositionRules(TGifRules Value) { FCompositionRules = int32_t(Value); }
+  // Off (the default): every palette entry is written as a colour. On: a frame whose palette
+  // has an entry of alpha 0 gets it as its transparent colour and is cleared before the next
+  // frame is drawn, so frames drawn over each other show exactly the frames saved. Bound to
+  // option GifSaveTransparencyOption.
+  bool SaveTransparency() const { return FSaveTransparency != 0; }
+  void SetSaveTransparency(bool Value) { FSaveTransparency = Value ? OptionTrue : 0; }
 
 protected:
   void SetUpFormat() override;
   // Reads every frame; OnlyFirstLevel is ignored.
   bool LoadImages(TIOHandle Handle, TDynImageDataArray& Images, bool OnlyFirstLevel) override;
-  // Writes FFirstIdx..FLastIdx as frames at (0, 0), each with its own colour table.
+  // Writes FFirstIdx..FLastIdx as frames at (0, 0), each with its own colour table (and its
+  // transparent colour under SaveTransparency).
   bool SaveImages(TIOHandle Handle, const TDynImageDataArray& Images, int32_t Index) override;
   void ConvertToSaveable(TImageData& Image, const TImageFormatInfo& Info) override;
 
@@ -54,6 +61,7 @@ private:
 
   int32_t FLoadAnimated = OptionTrue; // 32-bit boolean: 0 false, anything else true
   int32_t FCompositionRules = 0;      // a TGifRules value
+  int32_t FSaveTransparency = 0;      // 32-bit boolean
 };
 
 // A frame that was dropped or shown only in part, and why ("ends early: 412 of 4096 pixels

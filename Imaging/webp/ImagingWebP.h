@@ -103,3 +103,29 @@ private:
   struct TState;
   std::unique_ptr<TState> F;
 };
+
+// Writes an animated lossless WebP with libwebp's animation encoder: every frame a full canvas
+// of exact pixels (colours under transparent pixels kept), shown for its own time. The encoder
+// stores each frame as what changed since the one before, which composes back to the same
+// canvases; a frame identical to the one before it is kept as a longer showing of that one, as
+// libwebp does, which looks the same.
+class TWebPAnimationWriter {
+public:
+  // Plays counts the plays, 0 for endless, as the ANIM chunk stores it. Raises EImagingError for
+  // an empty canvas or one with a side past TWebPRowWriter::MaxSide.
+  TWebPAnimationWriter(int32_t Width, int32_t Height, int32_t Plays);
+  ~TWebPAnimationWriter();
+  TWebPAnimationWriter(const TWebPAnimationWriter&) = delete;
+  TWebPAnimationWriter& operator=(const TWebPAnimationWriter&) = delete;
+
+  // One frame of the canvas's size in the core's A8R8G8B8 layout (Stride bytes a row). Raises
+  // EImagingError when libwebp fails or the animation grows longer than WebP's timestamps hold.
+  void AddFrame(const uint8_t* Bgra, size_t Stride, int32_t DurationMs);
+  // Assembles the file and writes it onto Out (not owned). Raises EImagingError without frames,
+  // when libwebp fails or the stream takes fewer bytes.
+  void Finish(TStream& Out);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
