@@ -10,6 +10,11 @@
 
 namespace {
 
+// More frames than this in one animation (18 minutes at 60 frames a second) is no sprite
+// animation; the bound keeps what each frame costs besides its pixels (a GIF frame's palette)
+// small whatever the data lists.
+constexpr size_t MaxAnimationFrames = 65536;
+
 std::string FrameWhere(const TAnimationFrame& F) { return "frame \"" + F.Name + "\""; }
 
 // Refuses a frame that does not fit its image or its full frame; sums stay in 64 bits.
@@ -76,6 +81,9 @@ void AnimationCanvas(const TAnimationData& Data, const TAnimationSequence& Anima
                      int32_t& Height) {
   if (Animation.Frames.empty())
     throw EImagingError(FormatText("The animation \"%s\" has no frames.", {Animation.Name}));
+  if (Animation.Frames.size() > MaxAnimationFrames)
+    throw EImagingError(FormatText("The animation \"%s\" has %d frames; at most %d are written.",
+                                   {Animation.Name, uint64_t(Animation.Frames.size()), uint64_t(MaxAnimationFrames)}));
   Width = Height = 0;
   for (int32_t Index : Animation.Frames) {
     Width = std::max(Width, Data.Frames[size_t(Index)].SourceWidth);

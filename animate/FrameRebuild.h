@@ -41,7 +41,7 @@ private:
 };
 
 // The canvas of Animation: the largest full frame among its frames. Raises EImagingError for an
-// animation without frames, and the pixel limit's refusal when one canvas, or the canvases of all
+// animation without frames or of more than 65536, and the pixel limit's refusal when one canvas, or the canvases of all
 // its frames together (the GIF and APNG writers hold every frame), exceed it.
 void AnimationCanvas(const TAnimationData& Data, const TAnimationSequence& Animation, int32_t& Width,
                      int32_t& Height);

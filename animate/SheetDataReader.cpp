@@ -36,5 +36,10 @@ std::string ReadDataText(const std::string& FileName) {
 TAnimationData ReadAnimationData(const std::string& FileName) {
   const std::string Text = ReadDataText(FileName);
   if (EndsWith(FileName, ".tres") || Text.rfind("[gd_resource", 0) == 0) return ReadGodotAnimationData(FileName, Text);
+  // A stylesheet holds its frames as percentages of a keyframes rule, which is not read back.
+  if (EndsWith(FileName, ".css"))
+    RaiseImagingError("\"%s\" is a stylesheet, which is not read back: make the sheet's data as json (or another "
+                      "--data-format) to turn it into an animation.",
+                      {FileName});
   return ReadJsonAnimationData(FileName, Text);
 }

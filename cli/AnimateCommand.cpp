@@ -35,6 +35,20 @@ std::string NamesText(const TAnimationData& Data) {
   return Text;
 }
 
+bool SameFile(const std::string& A, const std::string& B) {
+  std::error_code Error;
+  return fs::weakly_canonical(A, Error) == fs::weakly_canonical(B, Error);
+}
+
+// An output must never replace what it is made from, --force or not.
+void CheckNotASource(const TAnimationData& Data, const std::string& DataFile, const std::string& Output) {
+  if (SameFile(Output, DataFile)) throw EImagingError("\"" + Output + "\" is the data itself; choose another output.");
+  for (const TAnimationImage& Image : Data.Images)
+    if (SameFile(Output, Image.Path))
+      throw EImagingError("\"" + Output + "\" is the sheet image \"" + Image.Name +
+                          "\" the data names; choose another output.");
+}
+
 struct TPlannedOutput {
   const TAnimationSequence* Animation;
   std::string File;
@@ -75,6 +89,7 @@ int RunAnimateCommand(const TAnimateCommandOptions& O) {
     const std::vector<TPlannedOutput> Plan = PlanOutputs(Data, O);
     // Refused before anything is read or written, so a run without --force changes nothing.
     for (const TPlannedOutput& P : Plan) {
+      CheckNotASource(Data, O.Data, P.File);
       CheckReplaceableOutput(P.File);
       std::error_code Error;
       if (!O.Force && fs::exists(fs::symlink_status(P.File, Error)))

@@ -108,7 +108,7 @@ private:
 // of exact pixels (colours under transparent pixels kept), shown for its own time. The encoder
 // stores each frame as what changed since the one before, which composes back to the same
 // canvases; a frame identical to the one before it is kept as a longer showing of that one, as
-// libwebp does, which looks the same.
+// libwebp does, which looks the same. A single frame makes a still WebP, as libwebp writes it.
 class TWebPAnimationWriter {
 public:
   // Plays counts the plays, 0 for endless, as the ANIM chunk stores it. Raises EImagingError for

@@ -144,6 +144,28 @@ TEST(AnimateGif, ReducesFramesOfManyColoursWithAWarning) {
   EXPECT_TRUE(Reduced.Canvases.front() == Original.Canvases.front()) << "the frame that fits stays exact";
 }
 
+// TexturePacker's rotated frames lie on the sheet turned a quarter clockwise; they come back upright.
+TEST(AnimateRotated, FramesComeBackUpright) {
+  if (!ImageMagickAvailable()) GTEST_SKIP() << "ImageMagick turns the sheet";
+  TScratchFolder Scratch;
+  fs::copy_file(FixturePath("walk.gif"), Scratch.File("walk.gif"));
+  ASSERT_EQ(RunCli({"sheet", "walk.gif", "--rows", "1", "-o", "strip.png"}, Scratch.Path()).Code, 0);
+  ASSERT_EQ(RunProgram({"convert", Scratch.File("strip.png"), "-rotate", "90", "PNG32:" + Scratch.File("turned.png")}), 0);
+  // walk.gif: 7 frames of 48 x 32, shown 80 ms each; on the turned strip frame I covers 32 x 48
+  // pixels from (0, 48 I).
+  std::string Data = "{\"frames\": {";
+  for (int I = 0; I < 7; ++I)
+    Data += std::string(I ? ", " : "") + "\"walk" + std::to_string(I) + ".png\": {\"frame\": {\"x\": 0, \"y\": " +
+            std::to_string(48 * I) + ", \"w\": 48, \"h\": 32}, \"rotated\": true, \"trimmed\": false, " +
+            "\"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": 48, \"h\": 32}, \"sourceSize\": {\"w\": 48, " +
+            "\"h\": 32}, \"duration\": 80}";
+  Data += "}, \"meta\": {\"app\": \"https://www.codeandweb.com/texturepacker\", \"image\": \"turned.png\"}}";
+  WriteBytes(Scratch.File("turned.json"), std::vector<uint8_t>(Data.begin(), Data.end()));
+  const TCliRun R = RunCli({"animate", "turned.json", "-o", "upright.png"}, Scratch.Path());
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  ExpectSameAnimation(Scratch.File("walk.gif"), Scratch.File("upright.png"));
+}
+
 class AnimateAtlas : public TCliFolderTest {
 protected:
   AnimateAtlas() : TCliFolderTest({"walk.gif", "previous.gif"}) {}
@@ -175,6 +197,7 @@ struct TBadData {
   std::vector<std::string> Options;
   int Code;
   const char* Says; // a part of the message
+  const char* DataName = "data.json";
 };
 
 class AnimateRefuses : public TCliFolderTest, public testing::WithParamInterface<TBadData> {
@@ -186,8 +209,8 @@ TEST_P(AnimateRefuses, BadDataWithAClearMessageAndWritesNothing) {
   const TBadData& Case = GetParam();
   ASSERT_EQ(Run({"sheet", "walk.gif", "-o", "sheet.png"}).Code, 0);
   WriteBytes(Scratch.File("broken.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H'});
-  WriteBytes(Scratch.File("data.json"), std::vector<uint8_t>(Case.Data.begin(), Case.Data.end()));
-  std::vector<std::string> Arguments = {"animate", "data.json"};
+  WriteBytes(Scratch.File(Case.DataName), std::vector<uint8_t>(Case.Data.begin(), Case.Data.end()));
+  std::vector<std::string> Arguments = {"animate", Case.DataName};
   Arguments.insert(Arguments.end(), Case.Options.begin(), Case.Options.end());
   if (Case.Options.empty() || Case.Options.front() != "-o") Arguments.insert(Arguments.end(), {"-o", "out.gif"});
   const TCliRun R = Run(Arguments);
@@ -229,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"meta\": {\"image\": \"sheet.png\"}}",
                  {}, 1, "\"zz\""},
         TBadData{"UnknownAnimation", OneFrame(GoodFrame), {"--animation", "run"}, 1, "no animation \"run\""},
+        TBadData{"OutputOverTheSheet", OneFrame(GoodFrame), {"-o", "sheet.png", "--force"}, 1,
+                 "is the sheet image \"sheet.png\""},
+        TBadData{"Stylesheet", ".walk { animation: walk 1s; }", {}, 1, "stylesheet", "walk.css"},
         TBadData{"OutputOfAnotherFormat", OneFrame(GoodFrame), {"-o", "out.bmp"}, 2, ".gif, .png (APNG) or .webp"}),
     [](const testing::TestParamInfo<TBadData>& Info) { return std::string(Info.param.Name); });
 

@@ -112,6 +112,35 @@ TEST(GifWriter, FramesReadBackThroughGiflibAndOurReader) {
   EXPECT_EQ(GifMetadata().GetMetaById("AnimationLoops"), TMetadataValue(int32_t(3)));
 }
 
+// Asked to, the writer gives a frame with an entry of alpha 0 that entry as its transparent colour
+// and clears the frame after showing it; frames without such an entry stay as before.
+TEST(GifWriter, WritesTheTransparentEntryWhenAsked) {
+  TFrames Images;
+  Images.Images.push_back(MakeIndexedImage(20, 10, 4));
+  Images.Images.push_back(MakeIndexedImage(20, 10, 5));
+  Images[0].Palette[7].A = 0;
+  SetSaveItems(std::nullopt, {});
+  GifHandler().SetSaveTransparency(true);
+  const TBytes Bytes = SaveGif(Images.Images);
+  GifHandler().SetSaveTransparency(false);
+
+  TGiflibSource Source;
+  TGiflibFile Gif = SlurpWithGiflib(Bytes, Source);
+  ASSERT_TRUE(Gif);
+  ASSERT_EQ(Gif->ImageCount, 2);
+  GraphicsControlBlock First{}, Second{};
+  ASSERT_EQ(DGifSavedExtensionToGCB(Gif.get(), 0, &First), GIF_OK);
+  ASSERT_EQ(DGifSavedExtensionToGCB(Gif.get(), 1, &Second), GIF_OK);
+  EXPECT_EQ(First.TransparentColor, 7);
+  EXPECT_EQ(First.DisposalMode, DISPOSE_BACKGROUND);
+  EXPECT_EQ(Second.TransparentColor, NO_TRANSPARENT_COLOR);
+  EXPECT_EQ(Second.DisposalMode, DISPOSAL_UNSPECIFIED);
+  EXPECT_EQ(std::memcmp(Gif->SavedImages[0].RasterBits, Images[0].Bits, size_t(Images[0].Size)), 0);
+  // Off again, the same frames carry no transparency.
+  EXPECT_EQ(SaveGif(Images.Images).size(), Bytes.size());
+  EXPECT_NE(SaveGif(Images.Images), Bytes);
+}
+
 struct TLoopSaveCase {
   std::optional<int32_t> Plays;
   int32_t StoredRepeats; // -1: no looping extension
