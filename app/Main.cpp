@@ -159,7 +159,8 @@ void TMainForm::TakeImageFiles(const QStringList& FileNames) {
   for (const QString& FileName : Accepted)
     AddRecentFile(FileName);
   if (Accepted.size() > 1)
-    AppendLog(QStringLiteral("%1 files are chosen; Start converts them one after another with the same settings.")
+    AppendLog(QStringLiteral("%1 files are chosen; Start converts them one after another with the same settings, "
+                             "or into one atlas when Make one atlas is checked.")
                   .arg(Accepted.size()));
   ShowFileInfo();
 }
