@@ -111,7 +111,13 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
     for (const TAtlasInput& Input : Job.Atlas) CheckOutputName(Input.File, Output, Overwrite);
   };
   std::unique_ptr<TFrameSource> Source = Open();
-  if (Job.BudgetByInputSize) CheckInputBudget(Source->Info(), Job.Input);
+  if (Job.BudgetByInputSize) {
+    // Each of an atlas's files answers for its own frames, by its own size.
+    if (const auto* Atlas = dynamic_cast<const TAtlasFrameSource*>(Source.get()))
+      for (const TAtlasPart& Part : Atlas->Parts()) CheckInputBudget(Part.Info, Part.Input.File);
+    else
+      CheckInputBudget(Source->Info(), Job.Input);
+  }
   const std::vector<int32_t> PlayingOrder = FramePlayingOrder(Job.Options.Frames, Source->Info().FrameCount);
 
   // Checked before any work so a kept file costs nothing; checked again at the rename, which is

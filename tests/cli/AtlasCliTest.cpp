@@ -102,6 +102,18 @@ TEST_F(AtlasCliTest, GridGivesEveryAnimationRowsOfItsOwn) {
   }
 }
 
+// Each file is held to the budget its own size sets: a small first file does not make a large
+// second one, which its size justifies, look like a small file declaring too much.
+TEST_F(AtlasCliTest, EveryFileAnswersForItsOwnFrames) {
+  // 10 frames of 1024 x 1024 stored uncompressed: with the small file's 6 frames on its canvas,
+  // more than the small file alone could justify.
+  WriteSlowGif(Scratch.File("large.gif"), 1024, 1024, 10);
+  const TCliRun R = Run({"atlas", "repeat.gif", "large.gif", "-o", "hero.png", "--sheet-type", "grid", "--compression",
+                         "fast", "--max-size", "16384"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_TRUE(fs::exists(Scratch.File("hero.png")));
+}
+
 TEST_F(AtlasCliTest, UsageErrorsNameTheProblem) {
   struct TCase {
     std::vector<std::string> Arguments;
