@@ -51,16 +51,28 @@ bool TAtlasFrameSource::NextPart() {
 bool TAtlasFrameSource::NextFrame(const TImageData*& Frame) {
   while (!FCurrent || FPartFramesRead >= FParts[FPart].Info.FrameCount)
     if (!NextPart()) return false;
-  std::fill(FPixels.begin(), FPixels.end(), 0u);
   const TImageData* Own = nullptr;
+  int32_t Width = 0, Height = 0; // of the frame's own pixels on the canvas
   if (FCurrent->NextFrame(Own)) {
-    const int32_t Width = std::min(Own->Width, FInfo.Width);
-    for (int32_t Y = 0; Y < std::min(Own->Height, FInfo.Height); ++Y)
+    Width = std::min(Own->Width, FInfo.Width);
+    Height = std::min(Own->Height, FInfo.Height);
+    for (int32_t Y = 0; Y < Height; ++Y)
       std::memcpy(&FPixels[size_t(Y) * size_t(FInfo.Width)],
                   static_cast<const uint8_t*>(Own->Bits) + size_t(Y) * size_t(Own->Width) * 4, size_t(Width) * 4);
   } else {
     FMissing.push_back(FFramesRead);
   }
+  // Only what an earlier frame left beyond this one's pixels is cleared: a small animation's
+  // frames on the largest one's canvas cost their own size, not the canvas's.
+  for (int32_t Y = 0; Y < FDrawnHeight; ++Y) {
+    uint32_t* Row = &FPixels[size_t(Y) * size_t(FInfo.Width)];
+    if (Y < Height)
+      std::fill(Row + std::min(Width, FDrawnWidth), Row + FDrawnWidth, 0u);
+    else
+      std::fill(Row, Row + FDrawnWidth, 0u);
+  }
+  FDrawnWidth = Width;
+  FDrawnHeight = Height;
   ++FPartFramesRead;
   ++FFramesRead;
   Frame = &FFrame;

@@ -41,7 +41,9 @@ private:
   size_t FPart = 0;           // the part FCurrent reads
   int32_t FPartFramesRead = 0;
   std::unique_ptr<TFrameSource> FCurrent;
-  std::vector<uint32_t> FPixels;
+  std::vector<uint32_t> FPixels; // transparent beyond the last frame's own pixels
+  int32_t FDrawnWidth = 0;       // the last frame's own pixels, at the top left
+  int32_t FDrawnHeight = 0;
   TImageData FFrame;
   std::vector<int32_t> FMissing;
 };

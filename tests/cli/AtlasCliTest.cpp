@@ -2,6 +2,7 @@
 // format with its own frames, sizes, delays and loop count, and the usage errors of the command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CliTestSupport.h"
@@ -93,10 +94,11 @@ TEST_F(AtlasCliTest, GridGivesEveryAnimationRowsOfItsOwn) {
       const TRgbaImage Composed = ReadPngWithLibpng(Scratch.File(FrameFile));
       EXPECT_EQ(F["frame"]["w"].Int(), Composed.Width);
       EXPECT_EQ(F["frame"]["h"].Int(), Composed.Height);
-      EXPECT_EQ(CountDifferentPixels(Sheet.Crop(F["frame"]["x"].Int(), F["frame"]["y"].Int(), Composed.Width,
-                                                Composed.Height),
-                                     Composed),
-                0)
+      // The whole cell: the frame, transparent beyond it (nothing left of a larger animation's).
+      TRgbaImage Cell{48, 32, std::vector<uint8_t>(48 * 32 * 4, 0)};
+      for (int32_t Y = 0; Y < Composed.Height; ++Y)
+        std::copy_n(Composed.At(0, Y), Composed.Width * 4, Cell.Pixels.begin() + Y * 48 * 4);
+      EXPECT_EQ(CountDifferentPixels(Sheet.Crop(F["frame"]["x"].Int(), F["frame"]["y"].Int(), 48, 32), Cell), 0)
           << "frame " << I;
     }
   }
