@@ -189,15 +189,22 @@ int WaitCli(int Pid) {
 }
 
 void TCliFolderTest::SetUp() {
-  for (const std::string& Name : FFixtures) std::filesystem::copy_file(SheetFixture(Name), Scratch.File(Name));
+  for (const TFixtureCopy& Copy : FFixtures) {
+    const std::filesystem::path Source = Copy.Source.find('/') == std::string::npos ? std::filesystem::path(SheetFixture(Copy.Source)) : std::filesystem::path(Copy.Source);
+    std::filesystem::copy_file(Source, Scratch.File(Copy.Name.empty() ? Source.filename().string() : Copy.Name));
+  }
 }
 
 TCliRun TCliFolderTest::Run(const std::vector<std::string>& Arguments) const { return RunCli(Arguments, Scratch.Path()); }
 
-TJson TCliFolderTest::ParseFile(const std::string& Name) const {
-  const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
+TJson TCliFolderTest::Parse(const std::string& Text) const {
   TJson Value;
   std::string Error;
-  EXPECT_TRUE(ParseJson(std::string(Bytes.begin(), Bytes.end()), Value, Error)) << Name << ": " << Error;
+  EXPECT_TRUE(ParseJson(Text, Value, Error)) << Error << "\n" << Text;
   return Value;
+}
+
+TJson TCliFolderTest::ParseFile(const std::string& Name) const {
+  const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
+  return Parse(std::string(Bytes.begin(), Bytes.end()));
 }

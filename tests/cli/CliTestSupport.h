@@ -40,17 +40,27 @@ int StartCli(const std::vector<std::string>& Arguments, const std::string& WorkD
 // Waits for Pid; the exit status as waitpid gives it.
 int WaitCli(int Pid);
 
-// A scratch folder holding copies of sheet fixtures, so that outputs written beside an input never
+// A file copied into the scratch folder: Source is a path, or the name of a sheet fixture; it is
+// copied under Name, or under its own name when Name is empty.
+struct TFixtureCopy {
+  TFixtureCopy(const char* Source) : Source(Source) {}
+  TFixtureCopy(std::string Source, std::string Name = {}) : Source(std::move(Source)), Name(std::move(Name)) {}
+  std::string Source;
+  std::string Name;
+};
+
+// A scratch folder holding copies of fixtures, so that outputs written beside an input never
 // land in the source tree; the program runs in it and its JSON files are read back from it.
 class TCliFolderTest : public testing::Test {
 protected:
-  explicit TCliFolderTest(std::vector<std::string> Fixtures) : FFixtures(std::move(Fixtures)) {}
+  explicit TCliFolderTest(std::vector<TFixtureCopy> Fixtures) : FFixtures(std::move(Fixtures)) {}
   void SetUp() override;
   TCliRun Run(const std::vector<std::string>& Arguments) const;
+  TJson Parse(const std::string& Text) const;
   TJson ParseFile(const std::string& Name) const;
 
   TScratchFolder Scratch;
 
 private:
-  std::vector<std::string> FFixtures;
+  std::vector<TFixtureCopy> FFixtures;
 };

@@ -18,23 +18,9 @@ namespace {
 
 const std::string CutWarning = "frame 2 of cut.gif ends early: 73 of 3,220 pixels decoded";
 
-class FrameProblems : public testing::Test {
+class FrameProblems : public TCliFolderTest {
 protected:
-  void SetUp() override {
-    fs::copy_file(fs::path(TESSARY_SOURCE_DIR) / "tests/fixtures/gif/truncated.gif", Scratch.File("cut.gif"));
-  }
-  TCliRun Run(const std::vector<std::string>& Arguments) { return RunCli(Arguments, Scratch.Path()); }
-  TJson Parse(const std::string& Text) {
-    TJson Value;
-    std::string Error;
-    EXPECT_TRUE(ParseJson(Text, Value, Error)) << Error << "\n" << Text;
-    return Value;
-  }
-  TJson ParseFile(const std::string& Name) {
-    const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
-    return Parse(std::string(Bytes.begin(), Bytes.end()));
-  }
-  TScratchFolder Scratch;
+  FrameProblems() : TCliFolderTest({{std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/gif/truncated.gif", "cut.gif"}}) {}
 };
 
 TEST_F(FrameProblems, CutOffFileIsShownAsFarAsItGoesWithAWarning) {

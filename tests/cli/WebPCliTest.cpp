@@ -14,26 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path WebPFixtures = fs::path(TESSARY_SOURCE_DIR) / "tests/fixtures/webp";
+const std::string WebPFixtures = std::string(TESSARY_SOURCE_DIR) + "/tests/fixtures/webp/";
 
-class WebPCli : public testing::Test {
+class WebPCli : public TCliFolderTest {
 protected:
-  void SetUp() override {
-    for (const char* Name : {"anim-blend-dispose.webp", "still-lossy-alpha.webp", "cut-in-frame.webp"})
-      fs::copy_file(WebPFixtures / Name, Scratch.File(Name));
-  }
-  TCliRun Run(const std::vector<std::string>& Arguments) { return RunCli(Arguments, Scratch.Path()); }
-  TJson Parse(const std::string& Text) {
-    TJson Value;
-    std::string Error;
-    EXPECT_TRUE(ParseJson(Text, Value, Error)) << Error << "\n" << Text;
-    return Value;
-  }
-  TJson ParseFile(const std::string& Name) {
-    const std::vector<uint8_t> Bytes = ReadBytes(Scratch.File(Name));
-    return Parse(std::string(Bytes.begin(), Bytes.end()));
-  }
-  TScratchFolder Scratch;
+  WebPCli() : TCliFolderTest({WebPFixtures + "anim-blend-dispose.webp", WebPFixtures + "still-lossy-alpha.webp", WebPFixtures + "cut-in-frame.webp"}) {}
 };
 
 TEST_F(WebPCli, SheetCellsAreTheFramesLibwebpComposes) {
@@ -53,7 +38,9 @@ TEST_F(WebPCli, SheetCellsAreTheFramesLibwebpComposes) {
       const TRgbaImage Got = Sheet.Crop(Cell["x"].Int(), Cell["y"].Int(), Ref.Width, Ref.Height);
       EXPECT_EQ(CountDifferentPixels(Got, TRgbaImage{Ref.Width, Ref.Height, Ref.Canvases[size_t(I)]}), 0) << "frame " << I;
       // A still stores no delay: the sheet's default.
-      if (Ref.Frames > 1) EXPECT_EQ(Data["frames"][size_t(I)]["duration"].Int(), Ref.Delays[size_t(I)]);
+      if (Ref.Frames > 1) {
+        EXPECT_EQ(Data["frames"][size_t(I)]["duration"].Int(), Ref.Delays[size_t(I)]);
+      }
     }
   }
 }

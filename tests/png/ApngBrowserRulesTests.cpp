@@ -101,7 +101,9 @@ TEST_P(ApngBrowserRules, ShowWhatChromiumShows) {
     EXPECT_EQ(Shown.FirstPixels, Case.Browser);
     EXPECT_EQ(Shown.Problems, Case.Problems);
   }
-  if (!Case.Library.empty()) EXPECT_EQ(Show(Case.Apng, false).FirstPixels, Case.Library);
+  if (!Case.Library.empty()) {
+    EXPECT_EQ(Show(Case.Apng, false).FirstPixels, Case.Library);
+  }
 }
 
 TBytes DamagedCrc(TBytes File, const std::string& Type) {
