@@ -1,40 +1,12 @@
 // libFuzzer harness of the PNG/APNG loader: the handler on the memory table with and without
 // animation composition, format detection on the stream table, and a save of whatever loaded
 // followed by a reload, so the writer sees every image shape the reader can produce.
-//
-// Errors are the expected outcome for most inputs and are swallowed; a broken assertion is a
-// programming error and aborts, so the fuzzer reports it like a crash.
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "ImagingFileFormats.h"
-#include "ImagingOperations.h"
-#include "ImagingStartup.h"
+#include "FuzzSupport.h"
 #include "png/ImagingNetworkGraphics.h"
 
 namespace {
 
-void Guarded(const char* Path, void (*Run)(const uint8_t*, size_t), const uint8_t* Data, size_t Size) {
-  try {
-    Run(Data, Size);
-  } catch (const EBaseException& E) {
-    // Assertion messages end in "(Module, line N)"; the framework wraps them into its load error.
-    if (E.Message().find(", line ") != std::string::npos) {
-      std::fprintf(stderr, "%s: %s\n", Path, E.Message().c_str());
-      std::abort();
-    }
-  }
-}
-
 TPNGFileFormat& Png() { return *dynamic_cast<TPNGFileFormat*>(FindFormatByExtension(".png")); }
-
-// Images released when the scope ends, however it ends.
-struct TOwnedImages {
-  TDynImageDataArray Images;
-  ~TOwnedImages() { ReleaseImageDataArray(Images); }
-};
 
 void LoadFromMemory(const uint8_t* Data, size_t Size, bool Animated, bool SaveAgain) {
   TOwnedImages Loaded;
@@ -59,21 +31,10 @@ void LoadFromMemory(const uint8_t* Data, size_t Size, bool Animated, bool SaveAg
   }
 }
 
-void LoadArrayFromStream(const uint8_t* Data, size_t Size) {
-  TMemoryStream Stream;
-  Stream.Write(Data, int64_t(Size));
-  Stream.SetPosition(0);
-  TOwnedImages Images;
-  LoadImageDataArrayFromStream(&Stream, Images.Images);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitImaging();
-  // Small images keep each run fast and a file of many frames within the memory limit; the
-  // code paths are the same as for large images.
-  MaxPixelCount = 1 << 16;
+  StartImagingForFuzzing(1 << 16);
   return 0;
 }
 

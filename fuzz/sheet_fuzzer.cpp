@@ -3,43 +3,26 @@
 // own (to compose one frame at a time), so besides crashes and hangs it is checked against the
 // core's full load: both must give the same frames, or both refuse the file.
 //
-// Errors are the expected outcome for most inputs and are swallowed; a broken assertion is a
-// programming error and aborts, so the fuzzer reports it like a crash, and so does a
+// A broken assertion aborts, so the fuzzer reports it like a crash, and so does a
 // disagreement with the core.
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 
+#include "FuzzSupport.h"
 #include "FrameSource.h"
-#include "ImagingErrors.h"
-#include "ImagingOptions.h"
-#include "ImagingStartup.h"
-#include "ImagingStreams.h"
 #include "LoadedFrameSource.h"
 #include "SheetRenderer.h"
 
 namespace {
-
-// Assertion messages end in "(Module, line N)"; anything else is an ordinary refusal.
-void AbortOnAssertion(const char* Step, const EBaseException& E) {
-  if (E.Message().find(", line ") == std::string::npos) return;
-  std::fprintf(stderr, "%s: %s\n", Step, E.Message().c_str());
-  std::abort();
-}
 
 [[noreturn]] void Disagree(const std::string& What) {
   std::fprintf(stderr, "the sheet engine and the core disagree: %s\n", What.c_str());
   std::abort();
 }
 
-const std::string& ScratchFile() {
-  static const std::string Name = "/tmp/sheet_fuzzer_" + std::to_string(getpid()) + ".gif";
-  return Name;
+const TScratchFile& Scratch() {
+  static const TScratchFile File(".gif");
+  return File;
 }
 
 // The sheet, in 1 to 3 columns with or without spacing, as a grid or packed, with or without
@@ -47,7 +30,7 @@ const std::string& ScratchFile() {
 // rendered into memory.
 void RenderSheet(size_t Size) {
   try {
-    const std::unique_ptr<TFrameSource> Opened = OpenFrameSource(ScratchFile(), TGifRules::Browser);
+    const std::unique_ptr<TFrameSource> Opened = OpenFrameSource(Scratch().Path, TGifRules::Browser);
     TFrameSource& Source = *Opened;
     TSheetOptions Options;
     Options.Columns = 1 + int32_t(Size % 3);
@@ -72,14 +55,14 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
   std::unique_ptr<TLoadedFrameSource> Loaded;
   std::string LoadError;
   try {
-    Loaded = std::make_unique<TLoadedFrameSource>(ScratchFile());
+    Loaded = std::make_unique<TLoadedFrameSource>(Scratch().Path);
   } catch (const EBaseException& E) {
     AbortOnAssertion("core", E);
     LoadError = E.Message();
   }
   std::unique_ptr<TFrameSource> Streamed;
   try {
-    Streamed = OpenFrameSource(ScratchFile(), TGifRules::Library);
+    Streamed = OpenFrameSource(Scratch().Path, TGifRules::Library);
   } catch (const EBaseException& E) {
     AbortOnAssertion("scan", E);
     if (Loaded) Disagree("only the sheet engine refuses the file: " + E.Message());
@@ -133,22 +116,17 @@ void CompareWithCore(const uint8_t* Data, size_t Size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitImaging();
   // Small images keep each run fast and a sheet of many frames within the memory limit; the
   // code paths are the same as for large images. The limit is still large enough for the core
   // to hold a few dozen small frames in total, which it counts against the limit too.
-  MaxPixelCount = 1 << 18;
-  std::atexit([] { std::remove(ScratchFile().c_str()); });
+  StartImagingForFuzzing(1 << 18);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > (1 << 20)) return 0;
   // The engine opens files by name, as the command line does.
-  FILE* File = std::fopen(ScratchFile().c_str(), "wb");
-  if (!File) return 0;
-  std::fwrite(Data, 1, Size, File);
-  std::fclose(File);
+  if (!Scratch().Write(Data, Size)) return 0;
   RenderSheet(Size);
   CompareWithCore(Data, Size);
   return 0;

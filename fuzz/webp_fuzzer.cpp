@@ -1,32 +1,9 @@
 // libFuzzer harness of the WebP frame stream: the structure read on opening, then every frame
 // composed, as the media layer drives it; and the handler's whole-file load on the stream table.
-//
-// Errors are the expected outcome for most inputs and are swallowed; a broken assertion is a
-// programming error and aborts, so the fuzzer reports it like a crash.
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-#include "ImagingFileFormats.h"
-#include "ImagingOperations.h"
-#include "ImagingStartup.h"
+#include "FuzzSupport.h"
 #include "webp/ImagingWebP.h"
 
 namespace {
-
-void Guarded(const char* Path, void (*Run)(const uint8_t*, size_t), const uint8_t* Data, size_t Size) {
-  try {
-    Run(Data, Size);
-  } catch (const EBaseException& E) {
-    // Assertion messages end in "(Module, line N)"; the framework wraps them into its load error.
-    if (E.Message().find(", line ") != std::string::npos) {
-      std::fprintf(stderr, "%s: %s\n", Path, E.Message().c_str());
-      std::abort();
-    }
-  }
-}
 
 void ComposeEveryFrame(const uint8_t* Data, size_t Size) {
   TMemoryBlockHandle Block = MakeMemoryHandle(const_cast<uint8_t*>(Data), int32_t(Size));
@@ -50,27 +27,10 @@ void ComposeEveryFrame(const uint8_t* Data, size_t Size) {
   }
 }
 
-void LoadArrayFromStream(const uint8_t* Data, size_t Size) {
-  TMemoryStream Stream;
-  Stream.Write(Data, int64_t(Size));
-  Stream.SetPosition(0);
-  TDynImageDataArray Images;
-  try {
-    LoadImageDataArrayFromStream(&Stream, Images);
-  } catch (...) {
-    ReleaseImageDataArray(Images);
-    throw;
-  }
-  ReleaseImageDataArray(Images);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitImaging();
-  // Small images keep each run fast and a file of many frames within the memory limit; the
-  // code paths are the same as for large images.
-  MaxPixelCount = 1 << 16;
+  StartImagingForFuzzing(1 << 16);
   return 0;
 }
 
