@@ -1,4 +1,4 @@
-#include "webp/WebPContainer.h"
+#include "WebPContainer.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include "ImagingOperations.h"
 #include "ImagingOptions.h"
 #include "webp/ImagingWebP.h"
-#include "webp/WebPContainer.h"
+#include "WebPContainer.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The RIFF container around WebP's chunks, read only as far as libwebp cannot: where the whole
 // chunks of a file that was cut short end, so that the frames which did arrive can be decoded.
 #pragma once
+#include "WebPInternalOnly.h"
 
 #include <cstddef>
 #include <cstdint>
