@@ -1,6 +1,6 @@
-// The differential run against Chromium: generated GIFs and APNGs are composed by tessary
-// (`tessary frames`) and decoded by Chromium's WebCodecs ImageDecoder (the decoders behind
-// <img>) in headless Chromium, offline with a throwaway profile; every frame is compared pixel
+// The differential run against Chromium: generated GIFs and APNGs, and existing files, are
+// composed by tessary (`tessary frames`) and decoded by Chromium's WebCodecs ImageDecoder (the
+// decoders behind <img>) in headless Chromium, offline with a throwaway profile; every frame is compared pixel
 // for pixel. A difference is either one of the documented departures (docs/browser-departures.md),
 // which must come with a warning from tessary, or a failure.
 'use strict';
@@ -32,13 +32,29 @@ const departures = [
       ours.warnings.length > 0 && c.classes.length >= 2 && chromium.frames.length < ours.frames.length &&
       chromium.frames.every((f, i) => f.partial || sameFrame(ours.frames[i], f)),
   },
+  {
+    name: 'webp-cut-short',
+    // Chromium shows nothing of a WebP file cut short; tessary shows the frames that arrived
+    // whole, as it does for GIF and APNG.
+    applies: (c, ours, chromium) => c.name.endsWith('.webp') && chromium.frames.length === 0 && ours.warnings.length > 0,
+  },
+  {
+    name: 'lossy-webp-still-colours',
+    // Valid data, so no warning is due: Chromium turns an opaque lossy still from YUV to RGB by a
+    // path of its own, up to 6 levels away from libwebp's conversion, which tessary uses and
+    // Chromium too for animated and transparent lossy frames.
+    silent: true,
+    applies: (c, ours, chromium) =>
+      c.name.endsWith('.webp') && ours.frames.length === 1 && chromium.frames.length === 1 &&
+      sameFrame(ours.frames[0], chromium.frames[0], 6),
+  },
 ];
 
 // Decodes every frame of each file in Chromium: {frames: [{width, height, rgba}], error}.
 async function decodeInChromium(page, files) {
   const results = [];
   for (const file of files) {
-    const type = file.endsWith('.gif') ? 'image/gif' : 'image/png';
+    const type = { '.gif': 'image/gif', '.webp': 'image/webp' }[path.extname(file)] || 'image/png';
     const b64 = fs.readFileSync(file).toString('base64');
     results.push(await page.evaluate(async (b64, type) => {
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
@@ -133,9 +149,19 @@ function difference(ours, chromium) {
   return '';
 }
 
-// Runs Count cases of Seed; calls Report(case, verdict) for each, where verdict is
-// {agree, departure, difference, warned}.
-async function run({ tessary, chromium, seed, count, first = 0, keep, report }) {
+// Compares Case (with .file) decoded by Chromium as Decoded; reports the verdict.
+function judge(c, decoded, tessary, folder, keep, report) {
+  const ours = composeWithTessary(tessary, c.file, folder);
+  const diff = difference(ours, decoded);
+  const departure = diff ? departures.find((d) => d.applies(c, ours, decoded)) : undefined;
+  report(c, { agree: !diff, departure: departure && departure.name, difference: diff,
+    warned: ours.warnings.length > 0 || Boolean(departure && departure.silent) });
+  if (keep && diff) fs.copyFileSync(c.file, path.join(keep, c.name));
+}
+
+// Calls Work(page, folder) with a page of a throwaway headless Chromium, offline; returns the
+// browser's version.
+async function withChromium(chromium, work) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tessary-chromium-'));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessary-chromium-profile-'));
   const page0 = path.join(folder, 'decode.html');
@@ -149,6 +175,19 @@ async function run({ tessary, chromium, seed, count, first = 0, keep, report }) 
     const page = await browser.newPage();
     // A file: page is a secure context, where WebCodecs is available.
     await page.goto('file://' + page0);
+    await work(page, folder);
+    return await browser.version();
+  } finally {
+    await browser.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// Runs Count cases of Seed; calls Report(case, verdict) for each, where verdict is
+// {agree, departure, difference, warned}; warned also holds for a departure where no warning is due.
+function run({ tessary, chromium, seed, count, first = 0, keep, report }) {
+  return withChromium(chromium, async (page, folder) => {
     const batch = 50;
     for (let start = first; start < first + count; start += batch) {
       const cases = [];
@@ -160,21 +199,19 @@ async function run({ tessary, chromium, seed, count, first = 0, keep, report }) 
       }
       const decoded = await decodeInChromium(page, cases.map((c) => c.file));
       cases.forEach((c, i) => {
-        const ours = composeWithTessary(tessary, c.file, folder);
-        const diff = difference(ours, decoded[i]);
-        const departure = diff ? departures.find((d) => d.applies(c, ours, decoded[i])) : undefined;
-        report(c, { agree: !diff, departure: departure && departure.name, difference: diff,
-          warned: ours.warnings.length > 0 });
-        if (keep && diff) fs.copyFileSync(c.file, path.join(keep, c.name));
+        judge(c, decoded[i], tessary, folder, keep, report);
         fs.rmSync(c.file);
       });
     }
-    return await browser.version();
-  } finally {
-    await browser.close();
-    fs.rmSync(folder, { recursive: true, force: true });
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
+  });
 }
 
-module.exports = { run, departures };
+// The same comparison for existing files (Files: paths), each a case of no generated class.
+function runFiles({ tessary, chromium, files, report }) {
+  return withChromium(chromium, async (page, folder) => {
+    const decoded = await decodeInChromium(page, files);
+    files.forEach((file, i) => judge({ name: path.basename(file), file, classes: [] }, decoded[i], tessary, folder, undefined, report));
+  });
+}
+
+module.exports = { run, runFiles, departures };
