@@ -163,9 +163,8 @@ size_t CompressWith(TLibdeflateState& State, const uint8_t* Data, size_t Length)
 }
 
 // The levels for one kind of rows: a chunk is compressed at Level, and again at DenseLevel (when
-// above 0) if Level shrank it below 1/DenseRatio of its size; a chunk under a megabyte goes to
-// DenseLevel straight away (the time saved there is a few milliseconds, and level 6 wrote 0.6 %
-// more bytes on the small photo-like sheet).
+// above 0) if Level shrank it below 1/DenseRatio of its size. Small chunks take the same way: on
+// the small photo-like sheet, going to level 8 straight away wrote 2 % more bytes in more time.
 //
 // Filtered RGBA: flat-coloured sheets gain from a longer match search (level 8 writes 4 % fewer
 // bytes than level 6 on the cartoon RGBA sheet of bench/whole_process.sh, where level 6 writes
@@ -195,12 +194,10 @@ public:
 
   void Compress(const uint8_t*, size_t, const uint8_t* Data, size_t Length, bool Last, TChunkRows Rows,
                 std::vector<uint8_t>& Output) override {
-    constexpr size_t SmallChunk = 1024 * 1024;
     const TLibdeflatePlan& Plan = Rows == TChunkRows::Unfiltered ? FUnfiltered : FFiltered;
-    const bool Dense = Plan.DenseLevel > 0;
-    int32_t Level = Dense && Length < SmallChunk ? Plan.DenseLevel : Plan.Level;
+    int32_t Level = Plan.Level;
     size_t Written = CompressWith(State(Level), Data, Length);
-    if (Dense && Level != Plan.DenseLevel && Written < Length / Plan.DenseRatio) {
+    if (Plan.DenseLevel > 0 && Written < Length / Plan.DenseRatio) {
       Level = Plan.DenseLevel;
       Written = CompressWith(State(Level), Data, Length);
     }
