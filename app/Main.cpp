@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,6 +35,12 @@ namespace {
 const char* const ImageMagickDownloadPage = "https://imagemagick.org/script/download.php";
 
 QString Quoted(const QString& Text) { return QLatin1Char('"') + Text + QLatin1Char('"'); }
+
+// What the drop area takes: an animation, or a folder, whose still images are one animation's
+// frames.
+bool IsTakenInput(const QString& Path) {
+  return QFileInfo(Path).isDir() || IsAnimationFile(Path.toStdString());
+}
 
 QString LoopText(int32_t LoopCount) {
   if (LoopCount == 0)
@@ -134,7 +141,10 @@ void TMainForm::TakeImageFiles(const QStringList& FileNames) {
   }
   QStringList Accepted, LeftOut;
   for (const QString& FileName : FileNames)
-    (IsAnimationFile(FileName.toStdString()) ? Accepted : LeftOut) << FileName;
+    if (QFileInfo(FileName).isDir())
+      Accepted << QDir::cleanPath(FileName); // "walk/" and "walk" name one sheet, walk.png
+    else
+      (IsAnimationFile(FileName.toStdString()) ? Accepted : LeftOut) << FileName;
   // The log and the sheet actions belong to the file chosen: another file starts them afresh.
   if (!Accepted.isEmpty()) {
     ClearLog();
@@ -177,10 +187,11 @@ void TMainForm::IconImageClick(QObject*) {
   TakeImageFiles(OpenDialog1->selectedFiles());
 }
 
-// A drag is taken when at least one of its files is an animation; the drop names the others.
+// A drag is taken when at least one of its files is an animation or a folder of frames; the drop
+// names the others.
 void TMainForm::IconImageDragOver(QObject*, const QStringList& Files, TDragOperation& Operation) {
   for (const QString& File : Files)
-    if (IsAnimationFile(File.toStdString())) {
+    if (IsTakenInput(File)) {
       Operation = TDragOperation::Copy;
       return;
     }

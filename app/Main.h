@@ -210,6 +210,7 @@ private:
   QComboBox* ComposeComboBox = nullptr;
   QCheckBox* StrictCheckBox = nullptr;
   QSpinBox* MaxPixelsSpinBox = nullptr;
+  QSpinBox* DelaySpinBox = nullptr;
   QPushButton* OutputFolderButton = nullptr;
   TClickableLabel* DownloadImageMagickLabel = nullptr;
   QPushButton* StartButton = nullptr;

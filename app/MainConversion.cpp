@@ -141,6 +141,7 @@ TConversionSettings TMainForm::CurrentSettings() const {
   Request.Compression = static_cast<TPngCompression>(CompressionComboBox->currentData().toInt());
   Request.Reading.Rules = static_cast<TGifRules>(ComposeComboBox->currentData().toInt());
   Request.Reading.Strict = StrictCheckBox->isChecked();
+  Request.Reading.DelayMs = DelaySpinBox->value(); // 0: the default
   // The library's own limit stands unless the user changed it.
   if (MaxPixelsSpinBox->value() != NumberOptionEntry(TNumberOption::MaxPixels).Default)
     Settings.MaxPixels = MaxPixelsSpinBox->value();

@@ -333,7 +333,7 @@ void TMainForm::SetTabOrder() {
                       GridComboBox,        GridCountSpinBox,      MaxSizeSpinBox,      PowerOfTwoCheckBox,
                       ScaleSpinBox,        ExtrudeSpinBox,        TrimCheckBox,        MergeDuplicatesCheckBox,
                       FormatComboBox,      ColorModeComboBox,   CompressionComboBox,   FrameNamesEdit,      HtmlZoomSpinBox,
-                      ComposeComboBox,     StrictCheckBox,        MaxPixelsSpinBox,    ImageMagickPathEdit,
+                      ComposeComboBox,     StrictCheckBox,        MaxPixelsSpinBox,    DelaySpinBox,        ImageMagickPathEdit,
                       ImageMagickPathButton, StartButton,         OpenSheetButton,     ShowInFolderButton,
                       SplitSheetButton,    Memo1,
                       RecentButton};

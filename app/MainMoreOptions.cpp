@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "FrameSequence.h"
 #include "Main.h"
 #include "OptionControls.h"
 
@@ -146,6 +147,13 @@ QWidget* TMainForm::CreateMoreOptions(QWidget* Parent) {
   MaxPixelsSpinBox->setToolTip(QStringLiteral("The largest image, canvas or sheet, in pixels, that is read or "
                                               "written."));
   AddPair(QStringLiteral("Pixel limit :"), MaxPixelsSpinBox, 0);
+  DelaySpinBox = NumberSpinBox(TNumberOption::Delay, MoreOptionsPanel, "DelaySpinBox",
+                               QStringLiteral("%1 ms").arg(DefaultSequenceDelayMs));
+  DelaySpinBox->setSuffix(QStringLiteral(" ms"));
+  // The table's help speaks of the command line's patterns; here a folder is dropped.
+  DelaySpinBox->setToolTip(QStringLiteral("How long each frame of a folder of still images is shown; animation "
+                                          "files keep their own delays."));
+  AddPair(QStringLiteral("Frame dela&y :"), DelaySpinBox, 2);
 
   Grid->setColumnStretch(1, 1);
   Grid->setColumnStretch(3, 1);

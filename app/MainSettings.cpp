@@ -76,6 +76,7 @@ void TMainForm::LoadSettings() {
   LoadChoice(Settings, TChoiceOption::Compose, ComposeComboBox);
   StrictCheckBox->setChecked(Settings.value("strict", false).toBool());
   LoadNumber(Settings, KeyOf(TNumberOption::MaxPixels), MaxPixelsSpinBox);
+  LoadNumber(Settings, KeyOf(TNumberOption::Delay), DelaySpinBox);
 
   if (const QString ToolFolder = Settings.value("toolFolder").toString(); !ToolFolder.isEmpty())
     ImageMagickPathEdit->setText(ToolFolder);
@@ -123,6 +124,7 @@ void TMainForm::SaveSettings() const {
   Settings.setValue(KeyOf(TChoiceOption::Compose), SelectedChoiceName(ComposeComboBox, TChoiceOption::Compose));
   Settings.setValue("strict", StrictCheckBox->isChecked());
   Settings.setValue(KeyOf(TNumberOption::MaxPixels), MaxPixelsSpinBox->value());
+  Settings.setValue(KeyOf(TNumberOption::Delay), DelaySpinBox->value());
 
   Settings.setValue("toolFolder", ImageMagickPathEdit->text());
   Settings.setValue("geometry", saveGeometry());

@@ -145,6 +145,12 @@ void AddFrameReadingOptions(CLI::App* Command, TFrameReadingOptions& O) {
   Command->add_flag("--strict", O.Strict, "Fail when a frame is dropped or cut short instead of warning");
 }
 
+// The timing of a frame sequence, whose still images store none.
+void AddSequenceTimingOptions(CLI::App* Command, TFrameReadingOptions& O) {
+  AddNumber(Command, TNumberOption::Delay, O.DelayMs)->type_name("MS");
+  AddNumber(Command, TNumberOption::Fps, O.Fps)->type_name("N");
+}
+
 // The atlas command takes the sheet command's options: it makes one sheet (or several with
 // --max-size) of every input's frames, packed unless a grid is asked for.
 void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false) {
@@ -157,7 +163,9 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false)
   // folder, FOLDER a folder, and lower-case words beside "|" themselves (see packaging/).
   Sheet->add_option("INPUT", R.Inputs,
                     Atlas ? "Animation files, each an animation named after the file's title, or NAME=FILE"
-                          : "Animation files to convert (- for standard input)")
+                          : "Animation files to convert (- for standard input), or frame sequences: a folder of "
+                            "still images, or a pattern such as walk_%03d.png or \"walk_*.png\" (quoted), played in "
+                            "natural order (walk_9 before walk_10)")
       ->required()->type_name("FILE");
   AddColumns(Sheet, R);
   Sheet->add_option("-o,--output", R.Output,
@@ -218,24 +226,36 @@ void AddSheetCommand(CLI::App& App, TSheetCommandOptions& O, bool Atlas = false)
   Sheet->add_flag("-v,--verbose", O.Verbose, "With --engine magick: also print the workflow's log as the window shows it");
   Sheet->add_flag("--json", O.Json, "Print the results as JSON on standard output");
   AddFrameReadingOptions(Sheet, R.Reading);
+  if (Atlas) return;
+  Sheet->add_flag("--sequence", R.Sequence,
+                  "The inputs are still images making one animation, in natural order of their names, and one "
+                  "sheet named after them (walk_0.png ... walk_11.png -> walk.png)");
+  AddSequenceTimingOptions(Sheet, R.Reading);
 }
 
 void AddInfoCommand(CLI::App& App, TInfoCommandOptions& O) {
   CLI::App* Info = App.add_subcommand("info", Subcommands[1].Summary);
   Info->footer(CommandExamples("info"));
-  Info->add_option("FILE", O.Input, "Animation or image file (- for standard input)")->required()->type_name("FILE");
+  Info->add_option("FILE", O.Input,
+                   "Animation or image file (- for standard input), or a folder or pattern of still images "
+                   "(walk_%03d.png, \"walk_*.png\") read as one animation")
+      ->required()->type_name("FILE");
   Info->add_flag("--json", O.Json, "Print the information as JSON");
   Info->add_flag("--check-frames", O.CheckFrames,
                  "Decode every frame: the count then leaves out frames that cannot be shown, and warnings name "
                  "frames cut short or dropped (without it, everything is read from the file's structure, "
                  "no pixel decoded; --strict checks too)");
   AddFrameReadingOptions(Info, O.Reading);
+  AddSequenceTimingOptions(Info, O.Reading);
 }
 
 void AddFramesCommand(CLI::App& App, TFramesCommandOptions& O) {
   CLI::App* Frames = App.add_subcommand("frames", Subcommands[2].Summary);
   Frames->footer(CommandExamples("frames"));
-  Frames->add_option("FILE", O.Input, "Animation file (- for standard input)")->required()->type_name("FILE");
+  Frames->add_option("FILE", O.Input,
+                     "Animation file (- for standard input), or a folder or pattern of still images (frames of "
+                     "different sizes come out at the size of the largest)")
+      ->required()->type_name("FILE");
   Frames->add_option("-o,--output", O.OutputDir, "Folder for the frames (created when missing)")
       ->required()->type_name("FOLDER");
   Frames->add_flag("--force", O.Force, "Replace the frames of an earlier run (every NAME_NNN.png in the folder)");

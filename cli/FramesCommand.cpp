@@ -20,6 +20,8 @@
 #include "SheetPalette.h"
 #include "png/ImagingNetworkGraphics.h"
 #include "SafeOutputFile.h"
+#include "SequenceFrameSource.h"
+#include "SheetJob.h"
 #include "StandardInput.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +45,9 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
   try {
     const bool FromInput = IsStandardInputName(O.Input);
     std::unique_ptr<TFrameSource> Source = OpenCommandInput(FromInput ? SpoolStandardInput() : O.Input, O.Reading.Rules);
-    TFrameFolder Folder(O.OutputDir, FromInput ? std::string("stdin") : fs::path(O.Input).stem().string());
+    TFrameFolder Folder(O.OutputDir, FromInput ? std::string("stdin") : fs::path(NamingFileOf(O.Input)).stem().string());
+    std::vector<std::string> Stills; // a frame sequence's files, which no frame may replace
+    if (const auto* Sequence = dynamic_cast<const TSequenceFrameSource*>(Source.get())) Stills = Sequence->Sequence().Files;
 
     const int32_t Announced = Source->Info().FrameCount;
     const int32_t Digits = std::max<int32_t>(3, int32_t(std::to_string(Announced > 0 ? Announced - 1 : 0).size()));
@@ -52,6 +56,10 @@ int RunFramesCommand(const TFramesCommandOptions& O) {
     std::error_code Error;
     for (int32_t I = 0; I < Announced; ++I) {
       CheckReplaceableOutput(Folder.FrameName(I, Digits));
+      for (const std::string& Still : Stills)
+        if (IsSameFile(Still, Folder.FrameName(I, Digits)))
+          RaiseImagingError("The frame \"%s\" would replace an image of the sequence; write the frames to another folder.",
+                            {Folder.FrameName(I, Digits)});
       if (!O.Force && fs::exists(fs::symlink_status(Folder.FrameName(I, Digits), Error)))
         throw EOutputExists(FormatText("\"%s\" already exists.", {Folder.FrameName(I, Digits)}));
     }

@@ -16,6 +16,7 @@
 namespace {
 
 std::string ShortFormatName(const TAnimationInfo& Info) {
+  if (Info.FormatExt.empty()) return "Sequence"; // still images of one format or several
   std::string Name;
   for (char C : Info.FormatExt) Name += char(C >= 'a' && C <= 'z' ? C - 'a' + 'A' : C);
   if (Name == "PNG" && Info.FrameCount > 1) Name = "APNG";
@@ -36,7 +37,8 @@ int RunInfoCommand(const TInfoCommandOptions& O) {
   // --strict refuses files with a broken frame, which only decoding finds.
   const bool CheckFrames = O.CheckFrames || O.Reading.Strict;
   try {
-    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input, O.Reading.Rules);
+    Source = OpenCommandInput(IsStandardInputName(O.Input) ? SpoolStandardInput() : O.Input, O.Reading.Rules,
+                              SequenceDelayOf(O.Reading));
     const TImageData* Frame = nullptr;
     if (CheckFrames)
       while (Source->NextFrame(Frame)) {

@@ -17,8 +17,8 @@ void ApplyMaxPixels(int32_t MaxPixels) {
 
 bool InputBudgetApplies() { return BudgetApplies; }
 
-std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName, TGifRules Rules) {
-  std::unique_ptr<TFrameSource> Source = OpenFrameSource(FileName, Rules);
+std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName, TGifRules Rules, int32_t SequenceDelayMs) {
+  std::unique_ptr<TFrameSource> Source = OpenFrameSource(FileName, Rules, SequenceDelayMs);
   if (BudgetApplies) CheckInputBudget(Source->Info(), FileName);
   return Source;
 }

@@ -17,4 +17,5 @@ void ApplyMaxPixels(int32_t MaxPixels);
 bool InputBudgetApplies();
 
 // OpenFrameSource, then the input-size budget when it applies.
-std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName, TGifRules Rules);
+std::unique_ptr<TFrameSource> OpenCommandInput(const std::string& FileName, TGifRules Rules,
+                                               int32_t SequenceDelayMs = DefaultSequenceDelayMs);

@@ -1,9 +1,11 @@
 #include "FrameSource.h"
 
 #include "FileContent.h"
+#include "FrameSequence.h"
 #include "ImagingErrors.h"
 #include "ImagingFileFormats.h"
 #include "LoadedFrameSource.h"
+#include "SequenceFrameSource.h"
 #include "StreamFrameSource.h"
 
 namespace {
@@ -21,7 +23,9 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules) {
+std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules, int32_t SequenceDelayMs) {
+  if (IsFrameSequenceName(FileName))
+    return std::make_unique<TSequenceFrameSource>(FindFrameSequence(FileName), SequenceDelayMs, Rules);
   std::shared_ptr<TFileContent> Content;
   try {
     Content = std::make_shared<TFileContent>(FileName);
@@ -54,6 +58,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(std::shared_ptr<TFileContent> Cont
 }
 
 int32_t AnnouncedFrameCount(const std::string& FileName) {
+  if (IsFrameSequenceName(FileName)) return int32_t(FindFrameSequence(FileName).Files.size());
   std::shared_ptr<TFileContent> Content;
   try {
     Content = std::make_shared<TFileContent>(FileName);
@@ -68,8 +73,9 @@ int32_t AnnouncedFrameCount(const std::string& FileName) {
 }
 
 std::string FrameProblemText(const TFrameProblem& Problem, const std::string& FileName) {
-  const size_t Slash = FileName.find_last_of('/');
-  const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+  const size_t Slash = FileName.find_last_of('/', FileName.find_last_not_of('/'));
+  std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+  while (Name.size() > 1 && Name.back() == '/') Name.pop_back(); // a folder of frames
   return "frame " + std::to_string(Problem.Frame) + " of " + Name + " " + Problem.What;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameSequence.h"
 #include "ImagingTypes.h"
 #include "Problem.h"
 #include "gif/ImagingGif.h"
@@ -78,10 +79,14 @@ protected:
 // the codec's frame stream where it has one (GIF, PNG), the file-format framework for anything
 // else it reads. The file is opened and read once; every later pass reads those bytes. GIF frames are composed under Rules (browser rules show what people see). Raises
 // EImagingError naming the file when it cannot be read or holds no frame.
-std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules = TGifRules::Browser);
+// A folder or a pattern of still images (see FrameSequence.h) opens as one animation whose
+// frames are shown SequenceDelayMs each.
+std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& FileName, TGifRules Rules = TGifRules::Browser,
+                                              int32_t SequenceDelayMs = DefaultSequenceDelayMs);
 
 // The number of frames FileName announces, from its structure alone, as `tessary info` tells it:
-// no pixel is decoded, so frames found broken later are still counted. 0 for a format without a
+// no pixel is decoded, so frames found broken later are still counted (a frame sequence: its
+// files). 0 for a format without a
 // frame stream, whose frames only a whole load would count. Raises EImagingError as OpenFrameSource.
 int32_t AnnouncedFrameCount(const std::string& FileName);
 

@@ -17,8 +17,10 @@ TPreviewAnimation::~TPreviewAnimation() = default;
 void TPreviewAnimation::LoadFile() {
   std::lock_guard Lock(ImagingCoreMutex());
   try {
-    FContent = std::make_shared<TFileContent>(FileID);
-    FSource = OpenFrameSource(FContent, FileID);
+    FSequence = IsFrameSequenceName(FileID);
+    if (!FSequence)
+      FContent = std::make_shared<TFileContent>(FileID);
+    FSource = Reopen();
     const TImageData* Frame = nullptr;
     while (FSource->NextFrame(Frame))
       Keep(FSource->FramesRead() - 1, *Frame);
@@ -31,6 +33,7 @@ void TPreviewAnimation::LoadFile() {
   } catch (const std::exception& E) {
     FSource.reset();
     FContent.reset();
+    FSequence = false;
     FKept = TPreviewFrameCache(FKept.Budget());
     FFrameCount = 0;
     Error = E.what();
@@ -49,7 +52,7 @@ const QImage* TPreviewAnimation::Frame(int32_t Index) {
     return nullptr;
   if (const QImage* Held = FKept.Find(Index))
     return Held;
-  if (FContent == nullptr || ImagingCoreMutex().HeldByThisThread())
+  if ((FContent == nullptr && !FSequence) || ImagingCoreMutex().HeldByThisThread())
     return nullptr;
   std::lock_guard Lock(ImagingCoreMutex());
   try {
@@ -62,7 +65,7 @@ const QImage* TPreviewAnimation::Frame(int32_t Index) {
 
 const QImage* TPreviewAnimation::DecodeUpTo(int32_t Index) {
   if (FSource == nullptr || FSource->FramesRead() > Index)
-    FSource = OpenFrameSource(FContent, FileID);
+    FSource = Reopen();
   const TImageData* Frame = nullptr;
   while (FSource->FramesRead() <= Index) {
     if (!FSource->NextFrame(Frame))
@@ -70,6 +73,10 @@ const QImage* TPreviewAnimation::DecodeUpTo(int32_t Index) {
     Keep(FSource->FramesRead() - 1, *Frame);
   }
   return FKept.Find(Index);
+}
+
+std::unique_ptr<TFrameSource> TPreviewAnimation::Reopen() const {
+  return FSequence ? OpenFrameSource(FileID) : OpenFrameSource(FContent, FileID);
 }
 
 void TPreviewAnimation::Keep(int32_t Index, const TImageData& Frame) {

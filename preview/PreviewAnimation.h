@@ -55,9 +55,13 @@ private:
   // Composes frames up to Index, going back to the first one when Index lies behind.
   const QImage* DecodeUpTo(int32_t Index);
   void Keep(int32_t Index, const TImageData& Frame);
+  // A source at the first frame again: on the bytes read before, or for a frame sequence, whose
+  // frames are files of their own, on the files.
+  std::unique_ptr<TFrameSource> Reopen() const;
 
   TPreviewFrameCache FKept;
   std::shared_ptr<TFileContent> FContent;
+  bool FSequence = false; // FileID names a folder or pattern of still images
   std::unique_ptr<TFrameSource> FSource; // has handed out FSource->FramesRead() frames
   int32_t FFrameCount = 0;
   int64_t FFramesDecoded = 0;

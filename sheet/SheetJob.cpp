@@ -16,6 +16,7 @@
 #include "NullStream.h"
 #include "OutputSet.h"
 #include "SafeOutputFile.h"
+#include "SequenceFrameSource.h"
 #include "SheetData.h"
 #include "SheetDataCss.h"
 
@@ -94,7 +95,9 @@ std::string HtmlPageName(const std::string& Data) { return ReplaceExtension(Data
 
 TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   TSheetJobResult Result;
-  Result.Output = Job.Output.empty() ? DefaultSheetName(Job.Input, Job.Options.ImageFormat) : Job.Output;
+  const std::string NamingFile =
+      Job.SequenceFiles.empty() ? NamingFileOf(Job.Input) : FrameSequenceOfFiles(Job.SequenceFiles).StandInName();
+  Result.Output = Job.Output.empty() ? DefaultSheetName(NamingFile, Job.Options.ImageFormat) : Job.Output;
   if (Job.WriteData)
     Result.DataOutput = Job.DataOutput.empty() ? DefaultDataName(Result.Output, Job.Data.Format) : Job.DataOutput;
   if (Job.WriteData && Job.WriteHtml) Result.HtmlOutput = HtmlPageName(Result.DataOutput);
@@ -102,21 +105,28 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
   // What the request itself gets wrong (a frame past the last) is said before anything about the
   // files on the disk.
   const auto Open = [&Job]() -> std::unique_ptr<TFrameSource> {
-    if (Job.Atlas.empty()) return OpenFrameSource(Job.Input, Job.Rules);
+    if (!Job.SequenceFiles.empty())
+      return std::make_unique<TSequenceFrameSource>(FrameSequenceOfFiles(Job.SequenceFiles), Job.SequenceDelayMs,
+                                                    Job.Rules);
+    if (Job.Atlas.empty()) return OpenFrameSource(Job.Input, Job.Rules, Job.SequenceDelayMs);
     return std::make_unique<TAtlasFrameSource>(Job.Atlas, Job.Rules);
   };
+  std::unique_ptr<TFrameSource> Source = Open();
+  std::vector<std::string> Frames; // the files of a sequence
+  if (const auto* Sequence = dynamic_cast<const TSequenceFrameSource*>(Source.get()))
+    Frames = Sequence->Sequence().Files;
   // An output may replace none of the inputs.
-  const auto CheckOutput = [&Job](const std::string& Output, bool Overwrite) {
+  const auto CheckOutput = [&Job, &Frames](const std::string& Output, bool Overwrite) {
     CheckOutputName(Job.Input, Output, Overwrite);
     for (const TAtlasInput& Input : Job.Atlas) CheckOutputName(Input.File, Output, Overwrite);
+    for (const std::string& Frame : Frames) CheckOutputName(Frame, Output, Overwrite);
   };
-  std::unique_ptr<TFrameSource> Source = Open();
   if (Job.BudgetByInputSize) {
     // Each of an atlas's files answers for its own frames, by its own size.
     if (const auto* Atlas = dynamic_cast<const TAtlasFrameSource*>(Source.get()))
       for (const TAtlasPart& Part : Atlas->Parts()) CheckInputBudget(Part.Info, Part.Input.File);
     else
-      CheckInputBudget(Source->Info(), Job.Input);
+      CheckInputBudget(Source->Info(), NamingFile);
   }
   const std::vector<int32_t> PlayingOrder = FramePlayingOrder(Job.Options.Frames, Source->Info().FrameCount);
 
@@ -177,7 +187,7 @@ TSheetJobResult RunSheetJob(const TSheetJob& Job) {
       ImageNames.push_back(SheetNameSeenFromData(Output, Result.DataOutput));
     const TSheetDescription Description =
         Job.Atlas.empty()
-            ? DescribeSheet(Result.Sheet, Job.Input, ImageNames, Job.Data.FrameNameFormat, PlayingOrder,
+            ? DescribeSheet(Result.Sheet, NamingFile, ImageNames, Job.Data.FrameNameFormat, PlayingOrder,
                             Job.Options.Scale)
             : DescribeAtlas(Result.Sheet, AtlasParts, MissingFrames, SheetName, ImageNames,
                             Job.Data.FrameNameFormat, SheetDataTakesFrameNames(Job.Data.Format), Job.Options.Scale);

@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "AtlasFrameSource.h"
+#include "FrameSequence.h"
 #include "ImagingErrors.h"
 #include "SheetData.h"
 #include "SheetRenderer.h"
 
 struct TSheetJob {
   std::string Input;
+  // Not empty: still images read as one animation, in natural order of their names (Input then
+  // only names them in messages). A folder or pattern as Input is a sequence too.
+  std::vector<std::string> SequenceFiles;
+  int32_t SequenceDelayMs = DefaultSequenceDelayMs; // each frame of a sequence
   // Not empty: an atlas of these animations instead (Input names the first, for messages).
   std::vector<TAtlasInput> Atlas;
   std::string Output;     // empty: beside the input, its name with the image format's extension

@@ -12,6 +12,7 @@
 
 #include "ConversionFiles.h"
 #include "FrameSelection.h"
+#include "FrameSequence.h"
 #include "FrameSource.h"
 #include "ImageMagickTool.h"
 #include "ImagingErrors.h"
@@ -210,7 +211,7 @@ TConversionOutcome TConversionWorkflow::ReportCanceled() {
 }
 
 bool TConversionWorkflow::ImageFileExists() {
-  if (FileExists(ImageFilePath))
+  if (FileExists(ImageFilePath) || IsFrameSequenceName(ImageFilePath))
     return true;
   FHost.AppendLog("Image " + Quoted(ImageFilePath) + " not exists !");
   return false;
@@ -277,6 +278,8 @@ TConversionOutcome TConversionWorkflow::StartImageMagick(const TConversionSettin
     return Failed("the file no longer exists");
   const std::string Folder = SourceFolder();
   const std::string SourceFile = Folder + ImageFile;
+  if (IsFrameSequenceName(SourceFile))
+    return ReportFailure("A folder of frames is made into a sheet by the built-in engine only; choose it as the engine.");
   const std::string SheetFile = Settings.SheetFile.empty() ? Folder + DesImageFile : Settings.SheetFile;
   // An animated PNG chosen through "All files" would be overwritten by its own sheet.
   if (SourceFile == SheetFile) {

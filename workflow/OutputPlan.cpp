@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "FrameSequence.h"
 #include "SafeOutputFile.h"
 #include "SheetDataPhaser.h"
 
@@ -13,7 +14,7 @@ namespace {
 // Beside the input, or in Folder (empty: the input's own).
 std::string SheetIn(const TSheetRequest& Request, const std::string& Input, const std::string& Folder) {
   const TSheetImageFormat Format = SheetImageFormatOf(Request);
-  const std::string Default = DefaultSheetName(Input, Format);
+  const std::string Default = DefaultSheetName(NamingFileOf(Input), Format);
   const std::string Sheet = Folder.empty() ? Default : (fs::path(Folder) / fs::path(Default).filename()).string();
   if (!Request.RenameSheetOverItsInput || !IsSameFile(Input, Sheet)) return Sheet;
   const fs::path Path(Sheet);
@@ -50,6 +51,16 @@ std::vector<TPlannedOutput> PlanOutputs(const TSheetRequest& Request) {
     return Plan;
   }
   const bool InFolder = IsOutputFolder(Request.Output);
+  if (Request.Sequence && !Request.Inputs.empty()) {
+    const TFrameSequence Sequence = FrameSequenceOfFiles(Request.Inputs);
+    TPlannedOutput Planned;
+    Planned.Input = Planned.Source = Sequence.Name;
+    Planned.Sheet = Request.Output.empty() || InFolder ? SheetIn(Request, Sequence.StandInName(), Request.Output)
+                                                       : Request.Output;
+    NameTheData(Request, Planned);
+    Plan.push_back(Planned);
+    return Plan;
+  }
   for (const std::string& Input : Request.Inputs) {
     TPlannedOutput Planned;
     Planned.Input = Input;

@@ -18,7 +18,7 @@ struct TPlannedOutput {
   bool DataPaged = false;    // the data comes one file a sheet ("walk-1.json" for "walk-1.png")
 };
 
-// One entry per input (an atlas: one for all). Names only: what a request may not combine,
+// One entry per input (an atlas, or a sequence of stills: one for all). Names only: what a request may not combine,
 // clashing names included, is RequestProblems' to say.
 std::vector<TPlannedOutput> PlanOutputs(const TSheetRequest& Request);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "FrameSelection.h"
+#include "FrameSequence.h"
 #include "ImagingErrors.h"
 #include "OutputClashes.h"
 #include "OutputPlan.h"
@@ -15,6 +16,23 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsStandardInput(const std::string& Name) { return Name == "-"; }
+
+bool HasFrameSequence(const TSheetRequest& R) {
+  return R.Sequence || std::any_of(R.Inputs.begin(), R.Inputs.end(), IsFrameSequenceName);
+}
+
+// Outputs a request makes: one per input, one for all the stills of a sequence.
+size_t SheetCount(const TSheetRequest& R) { return R.Sequence ? 1 : R.Inputs.size(); }
+
+void SequenceProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
+  if (R.Reading.DelayMs != 0 && R.Reading.Fps != 0) Problems.push_back("give either --delay or --fps, not both");
+  if (R.Sequence && std::count_if(R.Inputs.begin(), R.Inputs.end(), IsStandardInput) > 0)
+    Problems.push_back("--sequence reads its frames from files, not from standard input");
+  if (R.Sequence && std::any_of(R.Inputs.begin(), R.Inputs.end(), IsFrameSequenceName))
+    Problems.push_back("--sequence takes still images one by one; a folder or pattern is a sequence of its own");
+  if (R.Engine == TSheetEngine::ImageMagick && HasFrameSequence(R))
+    Problems.push_back("frame sequences (a folder, a pattern or --sequence) work with the built-in engine only");
+}
 
 void EngineProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
   if (R.Engine != TSheetEngine::ImageMagick) {
@@ -101,7 +119,7 @@ void AtlasProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
 void StandardStreamProblems(const TSheetRequest& R, bool StandardOutputBusy, std::vector<std::string>& Problems) {
   const bool FromInput = std::count_if(R.Inputs.begin(), R.Inputs.end(), IsStandardInput) > 0;
   if (IsStandardOutputName(R.Output) &&
-      (R.Inputs.size() != 1 || R.WriteData || StandardOutputBusy || R.Engine == TSheetEngine::ImageMagick))
+      (SheetCount(R) != 1 || R.WriteData || StandardOutputBusy || R.Engine == TSheetEngine::ImageMagick))
     Problems.push_back("-o - writes one sheet to standard output: it takes a single input and works without --data, "
                        "--json and --engine magick, which need files or standard output of their own");
   else if (FromInput && (R.Inputs.size() != 1 || R.Output.empty() || IsOutputFolder(R.Output)))
@@ -110,12 +128,12 @@ void StandardStreamProblems(const TSheetRequest& R, bool StandardOutputBusy, std
 }
 
 void NameProblems(const TSheetRequest& R, std::vector<std::string>& Problems) {
-  if (R.Inputs.size() > 1 && !R.Output.empty() && !IsOutputFolder(R.Output)) {
+  if (SheetCount(R) > 1 && !R.Output.empty() && !IsOutputFolder(R.Output)) {
     Problems.push_back("with several inputs, -o/--output must name a folder (an existing one, or one ending in \"/\" "
                        "to create)");
     return;
   }
-  if (R.Inputs.size() > 1 && !R.DataFile.empty()) {
+  if (SheetCount(R) > 1 && !R.DataFile.empty()) {
     Problems.push_back("with several inputs, --data takes no file name (each sheet gets its own data file)");
     return;
   }
@@ -143,6 +161,7 @@ std::vector<std::string> RequestProblems(const TSheetRequest& Request, bool Stan
   EngineProblems(Request, Problems);
   ImageFormatProblems(Request, Problems);
   LayoutAndDataProblems(Request, Problems);
+  SequenceProblems(Request, Problems);
   if (Request.Atlas) {
     AtlasProblems(Request, Problems);
     return Problems;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "FrameSequence.h"
 #include "ImagingOptions.h"
 #include "SheetData.h"
 #include "SheetEngine.h"
@@ -122,6 +123,15 @@ std::vector<TNumberOptionEntry> MakeNumberOptions() {
            "); giving it also accepts a small file that declares a large canvas or many frames "
            "(--max-pixels 500000000)",
        1, INT32_MAX, 0, nullptr, 1, INT32_MAX, true},
+      // 0: not given. Ten minutes a frame is beyond any animation; GIF's own limit is 655 s.
+      {TNumberOption::Delay, "--delay",
+       "Milliseconds each frame of a frame sequence (a folder, a pattern such as walk_%03d.png or walk_*.png, or "
+       "--sequence) is shown; default " + std::to_string(DefaultSequenceDelayMs) +
+           "; animation files keep their own (--delay 80)",
+       1, 600000, 0, nullptr, 1, 600000, true},
+      // The window offers the delay alone: one control for one setting.
+      {TNumberOption::Fps, "--fps", "Frames a second of a frame sequence, instead of --delay (--fps 12)", 1, 1000, 0,
+       nullptr, 1, 1000, false},
   };
 }
 

@@ -12,7 +12,7 @@
 enum class TChoiceOption { Engine, SheetType, ColorMode, Format, Compression, DataFormat, Compose };
 
 // The options that take a whole number.
-enum class TNumberOption { Columns, Rows, Spacing, Margin, MaxSize, Scale, Extrude, HtmlZoom, Jobs, MaxPixels };
+enum class TNumberOption { Columns, Rows, Spacing, Margin, MaxSize, Scale, Extrude, HtmlZoom, Jobs, MaxPixels, Delay, Fps };
 
 struct TOptionChoice {
   const char* Name;  // as the command line spells it: "json-array"

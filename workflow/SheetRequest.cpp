@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "FrameNameFormat.h"
+#include "FrameSequence.h"
 #include "FrameSelection.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,12 @@ TAtlasInput AtlasInputOf(const std::string& Argument) {
   if (Equals == std::string::npos || Equals == 0 || fs::exists(Argument, Error))
     return {fs::path(Argument).stem().string(), Argument};
   return {Argument.substr(0, Equals), Argument.substr(Equals + 1)};
+}
+
+int32_t SequenceDelayOf(const TFrameReading& Reading) {
+  if (Reading.DelayMs > 0) return Reading.DelayMs;
+  if (Reading.Fps > 0) return (1000 + Reading.Fps / 2) / Reading.Fps;
+  return DefaultSequenceDelayMs;
 }
 
 TSheetImageFormat SheetImageFormatOf(const TSheetRequest& Request) {
@@ -40,6 +47,8 @@ TSheetJob MakeSheetJob(const TSheetRequest& Request, const std::string& Source, 
                        const std::string& Data) {
   TSheetJob Job;
   Job.Input = Source;
+  if (Request.Sequence) Job.SequenceFiles = Request.Inputs;
+  Job.SequenceDelayMs = SequenceDelayOf(Request.Reading);
   if (Request.Atlas)
     for (const std::string& Argument : Request.Inputs) Job.Atlas.push_back(AtlasInputOf(Argument));
   Job.Output = Sheet;

@@ -18,12 +18,22 @@
 struct TFrameReading {
   TGifRules Rules = TGifRules::Browser;
   bool Strict = false;
+  // How long each frame of a frame sequence (still images, which store no delay) is shown: the
+  // delay in milliseconds, or frames a second; 0: not given.
+  int32_t DelayMs = 0;
+  int32_t Fps = 0;
 };
+
+// The delay of each frame of a sequence read as Reading says: the default when none is given.
+int32_t SequenceDelayOf(const TFrameReading& Reading);
 
 struct TSheetRequest {
   // Animation files; for an atlas also NAME=FILE. "-" is standard input.
   std::vector<std::string> Inputs;
   bool Atlas = false; // one atlas of every input's animation
+  // The inputs are the frames of one animation, still images in natural order of their names,
+  // and make one sheet. A folder or pattern among the inputs is a sequence without it.
+  bool Sequence = false;
   // A sheet file, a folder (an existing one, or a name ending in "/"), "-" for standard output,
   // or empty: beside each input.
   std::string Output;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -462,6 +463,32 @@ TEST_F(WindowTest, DroppedAnimatedPngIsPreviewedAndConverted) {
   // The sheet cannot take the animation's own name.
   EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "anim-sheet.png\""));
   EXPECT_EQ(QImage(Q(Pictures.Path() + "anim-sheet.png")).size(), QSize(24, 8));
+}
+
+// A dropped folder of still images is one animation, its files the frames in natural order (9
+// before 10), previewed and made into one sheet beside the folder, timed by the Frame delay.
+TEST_F(WindowTest, DroppedFolderIsOneAnimationOfItsStills) {
+  const std::string Folder = Pictures.Path() + "run";
+  ASSERT_TRUE(QDir().mkpath(Q(Folder)));
+  const QColor Colours[] = {Qt::red, Qt::green, Qt::blue};
+  for (int Number : {9, 10, 11}) {
+    QImage Still(6, 4, QImage::Format_ARGB32);
+    Still.fill(Colours[Number - 9]);
+    ASSERT_TRUE(Still.save(Q(Folder + "/run_" + std::to_string(Number) + ".png")));
+  }
+  Control<QSpinBox>("DelaySpinBox")->setValue(40);
+  Control<QCheckBox>("DataCheckBox")->setChecked(true);
+  Drop({Q(Folder)});
+  auto* Animation = Control<TKivImageAnimation>("KivImageAnimation1");
+  Animation->WaitUntilLoaded();
+  ASSERT_NE(Animation->AttachedAnimation(), nullptr);
+  EXPECT_EQ(Animation->AttachedAnimation()->FrameCount(), 3);
+  Start();
+  EXPECT_EQ(LogLines().last(), Q("PNG save to \"" + Pictures.Path() + "run.png\""));
+  const QImage Sheet(Q(Pictures.Path() + "run.png"));
+  ASSERT_EQ(Sheet.size(), QSize(18, 4));
+  for (int Frame = 0; Frame < 3; ++Frame) EXPECT_EQ(Sheet.pixelColor(Frame * 6 + 1, 1), Colours[Frame]) << Frame;
+  EXPECT_NE(ReadTextFile(Pictures.Path() + "run.json").find("\"duration\": 40"), std::string::npos);
 }
 
 // Several files become a batch converted one after another with the same settings; files that
