@@ -3,15 +3,9 @@
  * columns, written as 8-bit RGBA by libpng at zlib level 5 with the Paeth filter, on one thread.
  * Usage: reference_sheet INPUT.gif COLUMNS OUTPUT.png */
 #include <gif_lib.h>
-#include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-static void Fail(const char* What) {
-  fprintf(stderr, "reference_sheet: %s\n", What);
-  exit(1);
-}
+#include "reference_png.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) Fail("usage: reference_sheet INPUT.gif COLUMNS OUTPUT.png");
@@ -60,21 +54,7 @@ int main(int argc, char** argv) {
   }
   DGifCloseFile(Gif, &Error);
 
-  FILE* Out = fopen(argv[3], "wb");
-  if (!Out) Fail("cannot create the output");
-  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-  png_infop Info = png_create_info_struct(Png);
-  if (setjmp(png_jmpbuf(Png))) Fail("libpng failed");
-  png_init_io(Png, Out);
-  png_set_compression_level(Png, 5);
-  png_set_filter(Png, 0, PNG_FILTER_PAETH);
-  png_set_IHDR(Png, Info, (png_uint_32)SheetW, (png_uint_32)SheetH, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(Png, Info);
-  for (size_t Y = 0; Y < SheetH; ++Y) png_write_row(Png, Sheet + Y * SheetW * 4);
-  png_write_end(Png, NULL);
-  png_destroy_write_struct(&Png, &Info);
-  fclose(Out);
+  WriteSheetPng(argv[3], Sheet, SheetW, SheetH);
   free(Sheet);
   free(Canvas);
   free(Saved);

@@ -2,16 +2,10 @@
  * animation decoder into a grid sheet of COLUMNS columns, written as 8-bit RGBA by libpng at zlib
  * level 5 with the Paeth filter, on one thread, as reference_sheet.c does for a GIF.
  * Usage: reference_webp_sheet INPUT.webp COLUMNS OUTPUT.png */
-#include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <webp/demux.h>
 
-static void Fail(const char* What) {
-  fprintf(stderr, "reference_webp_sheet: %s\n", What);
-  exit(1);
-}
+#include "reference_png.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) Fail("usage: reference_webp_sheet INPUT.webp COLUMNS OUTPUT.png");
@@ -48,21 +42,7 @@ int main(int argc, char** argv) {
   }
   WebPAnimDecoderDelete(Decoder);
   free(Bytes);
-  FILE* Out = fopen(argv[3], "wb");
-  if (!Out) Fail("cannot create the output");
-  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-  png_infop PngInfo = png_create_info_struct(Png);
-  if (setjmp(png_jmpbuf(Png))) Fail("libpng failed");
-  png_init_io(Png, Out);
-  png_set_compression_level(Png, 5);
-  png_set_filter(Png, 0, PNG_FILTER_PAETH);
-  png_set_IHDR(Png, PngInfo, (png_uint_32)SheetW, (png_uint_32)SheetH, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(Png, PngInfo);
-  for (size_t Y = 0; Y < SheetH; ++Y) png_write_row(Png, Sheet + Y * SheetW * 4);
-  png_write_end(Png, NULL);
-  png_destroy_write_struct(&Png, &PngInfo);
-  fclose(Out);
+  WriteSheetPng(argv[3], Sheet, SheetW, SheetH);
   free(Sheet);
   return 0;
 }
