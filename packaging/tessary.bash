@@ -6,25 +6,21 @@ _tessary_option_line() {
   awk -v option="$2" '/^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) if (names[i] == option) { print; exit } }' <<<"$1"
 }
 
-# Folders, and sheet or atlas data (JSON, Godot resources), starting with $1.
-_tessary_data() {
+# Folders, and the files whose extensions match the extglob pattern $2, starting with $1.
+_tessary_files() {
   compopt -o filenames 2>/dev/null
   local restore
   restore=$(shopt -p extglob)
   shopt -s extglob
-  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.@([jJ][sS][oO][nN]|[tT][rR][eE][sS])' -- "$1")
+  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X "!*.@($2)" -- "$1")
   eval "$restore"
 }
 
+# Folders, and sheet or atlas data (JSON, Godot resources), starting with $1.
+_tessary_data() { _tessary_files "$1" '[jJ][sS][oO][nN]|[tT][rR][eE][sS]'; }
+
 # Folders, and the files tessary reads (GIF, PNG, APNG, WebP, in any case), starting with $1.
-_tessary_animations() {
-  compopt -o filenames 2>/dev/null
-  local restore
-  restore=$(shopt -p extglob)
-  shopt -s extglob
-  mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.@([gG][iI][fF]|[pP][nN][gG]|[aA][pP][nN][gG]|[wW][eE][bB][pP])' -- "$1")
-  eval "$restore"
-}
+_tessary_animations() { _tessary_files "$1" '[gG][iI][fF]|[pP][nN][gG]|[aA][pP][nN][gG]|[wW][eE][bB][pP]'; }
 
 _tessary() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}

@@ -8,6 +8,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
 #include "ImagingCoreLock.h"
 #include "ImagingFileFormats.h"
 #include "ImagingOperations.h"
@@ -99,4 +103,11 @@ void WriteColourApng(const std::string& Path, const std::vector<uint32_t>& Colou
   std::filesystem::remove(Gif);
   if (!Converted)
     throw std::runtime_error("cannot write " + Path);
+}
+
+void RunCliToSuccess(const QStringList& Arguments) {
+  QProcess Cli;
+  Cli.start(QStringLiteral(TESSARY_CLI), Arguments);
+  ASSERT_TRUE(Cli.waitForFinished(-1));
+  ASSERT_EQ(Cli.exitCode(), 0) << Cli.readAllStandardError().toStdString();
 }

@@ -1,4 +1,4 @@
-// Helpers shared by the window's tests: scratch folders and fixture paths.
+// Helpers shared by the window's tests: scratch folders, fixture paths and the command line.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,11 @@ std::string ReadTextFile(const std::string& Path);
 void WriteTextFile(const std::string& Path, const std::string& Text);
 void CopyFile(const std::string& From, const std::string& To);
 std::vector<std::string> FilesIn(const std::string& Folder); // names only, sorted
+
+class QStringList;
+// Runs the command-line program with Arguments to its end: a test failure, with what it printed
+// on standard error, unless it succeeds.
+void RunCliToSuccess(const QStringList& Arguments);
 
 // Sets an environment variable for the life of the object, restoring the old value after.
 class TScopedEnv {

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -35,13 +34,6 @@ protected:
     WriteColourGif(Folder + "blink.gif", {0xFF0000, 0x00FF00, 0xFF0000, 0x0000FF}, {100, 50, 100, 30}, 3, 20, 12);
     WriteColourGif(Folder + "jump.gif", {0xFFFF00, 0x00FFFF, 0xFF00FF}, {40, 40, 80}, 0, 10, 30);
     return {Q(Folder + "walk.gif"), Q(Folder + "blink.gif"), Q(Folder + "jump.gif")};
-  }
-
-  void RunCli(const QStringList& Arguments) {
-    QProcess Cli;
-    Cli.start(QStringLiteral(TESSARY_CLI), Arguments);
-    ASSERT_TRUE(Cli.waitForFinished(-1));
-    ASSERT_EQ(Cli.exitCode(), 0) << Cli.readAllStandardError().toStdString();
   }
 
   TScratchFolder WindowFolder, CliFolder;
@@ -83,7 +75,7 @@ TEST_P(WindowAtlasParityTest, WindowWritesTheAtlasTheCommandLineWrites) {
   for (const char* File : {"walk.gif", "blink.gif", "jump.gif"})
     Arguments << Q(CliFolder.Path() + File);
   Arguments << QStringLiteral("-o") << Q(CliFolder.Path() + "atlas.png") << QStringLiteral("--data") << Case.Arguments;
-  RunCli(Arguments);
+  RunCliToSuccess(Arguments);
 
   const std::vector<std::string> Written = FilesIn(WindowFolder.Path());
   ASSERT_EQ(Written, FilesIn(CliFolder.Path()));

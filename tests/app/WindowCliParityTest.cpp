@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -58,14 +57,6 @@ class WindowCliParityTest : public ::testing::TestWithParam<TParityCase> {
 protected:
   void TearDown() override { QSettings(QStringLiteral("Tessary"), QStringLiteral("tessary")).clear(); }
 
-  // Runs the command line; its output on failure.
-  void RunCli(const QStringList& Arguments) {
-    QProcess Cli;
-    Cli.start(QStringLiteral(TESSARY_CLI), Arguments);
-    ASSERT_TRUE(Cli.waitForFinished(-1));
-    ASSERT_EQ(Cli.exitCode(), 0) << Cli.readAllStandardError().toStdString();
-  }
-
   TScratchFolder WindowFolder, CliFolder;
 };
 
@@ -92,7 +83,7 @@ TEST_P(WindowCliParityTest, WindowWritesWhatTheCommandLineWrites) {
   if (!Case.Arguments.join(' ').contains(QStringLiteral("--data-format")))
     Arguments << QStringLiteral("--data");
   Arguments << Case.Arguments;
-  RunCli(Arguments);
+  RunCliToSuccess(Arguments);
 
   const std::vector<std::string> Written = FilesIn(WindowFolder.Path());
   ASSERT_EQ(Written, FilesIn(CliFolder.Path()));
