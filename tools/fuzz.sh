@@ -5,7 +5,7 @@
 # Seeds: the files matching $FUZZ_SEED_GLOB (default "*.<name>") under tests/fixtures/<name>/
 # (and tests/fixtures/pngsuite/ for png; for sheet, the sprite-sheet engine's GIF path, "*.gif"
 # under tests/fixtures/gif/; for png_sheet, its PNG path, "*.png" under tests/fixtures/png/ and
-# the suite),
+# the suite; for sheet_data, the data files under tests/fixtures/sheet_data/),
 # plus any directories in $FUZZ_SEEDS (colon separated). All harnesses share the build in
 # build-fuzz/ ($FUZZ_BUILD names another); the corpus grows in build-fuzz/<name>/corpus, and
 # crashes, leaks and timeouts land in build-fuzz/<name>/artifacts/. One job per harness: the
@@ -35,6 +35,8 @@ seed_root=tests/fixtures/$name
 seed_glob=${FUZZ_SEED_GLOB:-*.$name}
 if [ "$name" = sheet ]; then seed_root=tests/fixtures/gif; seed_glob=${FUZZ_SEED_GLOB:-*.gif}; fi
 if [ "$name" = png_sheet ]; then seed_root=tests/fixtures/png; seed_glob=${FUZZ_SEED_GLOB:-*.png}; fi
+# The data readers start from the data of every format, as the sheet command writes it.
+if [ "$name" = sheet_data ]; then seed_root=tests/fixtures/sheet_data; seed_glob=${FUZZ_SEED_GLOB:-*}; fi
 for dir in "$seed_root" $([[ $name = png* ]] && echo tests/fixtures/pngsuite); do
   [ -d "$dir" ] && find "$dir" -type f -name "$seed_glob" -exec cp {} "$seeds/" \;
 done

@@ -166,6 +166,38 @@ TEST(AnimateRotated, FramesComeBackUpright) {
   ExpectSameAnimation(Scratch.File("walk.gif"), Scratch.File("upright.png"));
 }
 
+// Aseprite's frame tags: each an animation in its direction (ping-pong plays the ends once), its
+// "repeat" the plays; durations from the frames, as Aseprite writes them.
+TEST(AnimateFrameTags, PlayInTheirDirectionAndRepeat) {
+  TScratchFolder Scratch;
+  fs::copy_file(FixturePath("walk.gif"), Scratch.File("walk.gif"));
+  ASSERT_EQ(RunCli({"sheet", "walk.gif", "--rows", "1", "-o", "strip.png"}, Scratch.Path()).Code, 0);
+  std::string Data = "{\"frames\": [";
+  for (int I = 0; I < 4; ++I)
+    Data += std::string(I ? ", " : "") + "{\"filename\": \"walk " + std::to_string(I) + ".aseprite\", \"frame\": " +
+            "{\"x\": " + std::to_string(48 * I) + ", \"y\": 0, \"w\": 48, \"h\": 32}, \"duration\": " +
+            std::to_string(10 * (I + 1)) + "}";
+  Data += "], \"meta\": {\"app\": \"https://www.aseprite.org/\", \"image\": \"strip.png\", \"frameTags\": ["
+          "{\"name\": \"pp\", \"from\": 0, \"to\": 3, \"direction\": \"pingpong\", \"repeat\": \"2\"}, "
+          "{\"name\": \"back\", \"from\": 1, \"to\": 2, \"direction\": \"reverse\"}]}}";
+  WriteBytes(Scratch.File("tags.json"), std::vector<uint8_t>(Data.begin(), Data.end()));
+  const TCliRun R = RunCli({"animate", "tags.json", "-o", "tags.png"}, Scratch.Path());
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  const TShownAnimation Walk = Shown(Scratch.File("walk.gif"));
+  const TShownAnimation PingPong = Shown(Scratch.File("tags-pp.png")), Back = Shown(Scratch.File("tags-back.png"));
+  const std::vector<size_t> PingPongFrames = {0, 1, 2, 3, 2, 1}, BackFrames = {2, 1};
+  EXPECT_EQ(PingPong.Plays, 2);
+  EXPECT_EQ(Back.Plays, 0) << "a tag without a repeat count loops endlessly";
+  EXPECT_EQ(PingPong.Delays, (std::vector<int32_t>{10, 20, 30, 40, 30, 20}));
+  EXPECT_EQ(Back.Delays, (std::vector<int32_t>{30, 20}));
+  ASSERT_EQ(PingPong.Canvases.size(), PingPongFrames.size());
+  ASSERT_EQ(Back.Canvases.size(), BackFrames.size());
+  for (size_t I = 0; I < PingPongFrames.size(); ++I)
+    EXPECT_TRUE(PingPong.Canvases[I] == Walk.Canvases[PingPongFrames[I]]) << "ping-pong frame " << I;
+  for (size_t I = 0; I < BackFrames.size(); ++I)
+    EXPECT_TRUE(Back.Canvases[I] == Walk.Canvases[BackFrames[I]]) << "reverse frame " << I;
+}
+
 class AnimateAtlas : public TCliFolderTest {
 protected:
   AnimateAtlas() : TCliFolderTest({"walk.gif", "previous.gif"}) {}
@@ -189,6 +221,16 @@ TEST_F(AnimateAtlas, WritesEachAnimationNamedAfterTheOutputOrOneByName) {
   EXPECT_EQ(Again.Code, 1);
   EXPECT_NE(Again.Err.find("--force"), std::string::npos) << Again.Err;
   EXPECT_EQ(Run({"animate", "hero.json", "-o", "hero.webp", "--force"}).Code, 0);
+}
+
+TEST_F(AnimateAtlas, GridAtlasOverSeveralSheetsComesBackToo) {
+  const TCliRun Made = Run({"atlas", "walk.gif", "previous.gif", "--sheet-type", "grid", "--max-size", "128", "-o",
+                            "grid.png", "--data-format", "phaser"});
+  ASSERT_EQ(Made.Code, 0) << Made.Err;
+  const TCliRun Back = Run({"animate", "grid.json", "-o", "back.png"});
+  ASSERT_EQ(Back.Code, 0) << Back.Err;
+  ExpectSameAnimation(Scratch.File("walk.gif"), Scratch.File("back-walk.png"));
+  ExpectSameAnimation(Scratch.File("previous.gif"), Scratch.File("back-previous.png"));
 }
 
 struct TBadData {
