@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include <QProcess>
-#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "ImagingCoreLock.h"

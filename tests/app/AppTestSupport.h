@@ -1,6 +1,8 @@
 // Helpers shared by the window's tests: scratch folders, fixture paths and the command line.
 #pragma once
 
+#include <QStringList>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +27,6 @@ void WriteTextFile(const std::string& Path, const std::string& Text);
 void CopyFile(const std::string& From, const std::string& To);
 std::vector<std::string> FilesIn(const std::string& Folder); // names only, sorted
 
-class QStringList;
 // Runs the command-line program with Arguments to its end: a test failure, with what it printed
 // on standard error, unless it succeeds.
 void RunCliToSuccess(const QStringList& Arguments);
