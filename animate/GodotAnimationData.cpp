@@ -24,12 +24,15 @@ struct TValue {
   double Number = 0;
   std::string Text; // a string, or a constructor's name
   bool Bool = false;
-  std::vector<TValue> Items;                         // an array's, or a constructor's arguments
-  std::vector<std::pair<std::string, TValue>> Members; // a dictionary's
+  std::vector<TValue> Items; // an array's, or a constructor's arguments
+  // A dictionary's keys and values, side by side: a pair holding a TValue would need the type
+  // complete here, which only some standard libraries let pass.
+  std::vector<std::string> Keys;
+  std::vector<TValue> Values;
 
   const TValue* Member(const std::string& Key) const {
-    for (const auto& [Name, Value] : Members)
-      if (Name == Key) return &Value;
+    for (size_t I = 0; I < Keys.size(); ++I)
+      if (Keys[I] == Key) return &Values[I];
     return nullptr;
   }
 };
@@ -56,14 +59,15 @@ public:
       ++FAt;
       V.Kind = TValue::TKind::Dictionary;
       for (Skip(); !Take('}'); Skip()) {
-        if (!V.Members.empty() && !Take(',')) Fail("a \",\" or \"}\" is missing");
+        if (!V.Keys.empty() && !Take(',')) Fail("a \",\" or \"}\" is missing");
         Skip();
         if (Take('}')) break;
         const TValue Key = Value(Depth + 1);
         if (Key.Kind != TValue::TKind::String) Fail("a dictionary key is not text");
         Skip();
         if (!Take(':')) Fail("a \":\" is missing");
-        V.Members.emplace_back(Key.Text, Value(Depth + 1));
+        V.Keys.push_back(Key.Text);
+        V.Values.push_back(Value(Depth + 1));
       }
     } else if (C == '-' || C == '+' || C == '.' || (C >= '0' && C <= '9')) {
       V.Kind = TValue::TKind::Number;
